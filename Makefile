@@ -15,7 +15,7 @@ deps:
 # Configures once, and again only when the warnings-as-errors choice changed.
 configure: deps
 	@grep -qx 'TOLVA_WERROR:BOOL=$(WERROR)' $(BUILD_DIR)/CMakeCache.txt 2>/dev/null || \
-		cmake --preset release -DTOLVA_WERROR:BOOL=$(WERROR)
+		cmake --preset release -B $(BUILD_DIR) -DTOLVA_WERROR:BOOL=$(WERROR)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)

@@ -154,8 +154,8 @@ bool Application::OpenURL(std::string_view url) {
     // An argument vector and no shell: nothing in the URL can reach a command line.
     const int error = ::posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv, environ);
     if (error != 0) {
-        Debug::LogWarning("could not open " + argument + ": starting " + opener + " failed: " +
-                          std::generic_category().message(error));
+        Debug::LogWarning("could not open " + argument + ": starting " + opener +
+                          " failed: " + std::generic_category().message(error));
         return false;
     }
     ReapWhenDone(pid);
@@ -203,7 +203,7 @@ int SystemInfo::systemMemorySize() {
         const long pages = ::sysconf(_SC_PHYS_PAGES);
         const long pageSize = ::sysconf(_SC_PAGE_SIZE);
         if (pages > 0 && pageSize > 0) {
-            return static_cast<int>(static_cast<long long>(pages) * pageSize / (1024 * 1024));
+            return static_cast<int>(static_cast<long long>(pages) * pageSize / (1024LL * 1024));
         }
         Debug::LogWarning("could not tell the system memory size");
         return 0;

@@ -109,8 +109,7 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) 
     const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++g_tempCounter);
     const std::filesystem::path temp = folder / (name + suffix);
 
-    const int fd =
-        fault == FileFault::Open ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = fault == FileFault::Open ? -1 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         return Fail(path, "create temporary", fault == FileFault::Open ? EACCES : errno, fault == FileFault::Open);
     }

@@ -7,7 +7,7 @@ namespace tolva::Debug {
 namespace {
 
 // Worker threads of the kits may log too; one lock keeps lines whole.
-std::mutex g_mutex;
+std::recursive_mutex g_mutex;
 LogSink g_sink;
 std::FILE* g_file = nullptr;
 

@@ -117,11 +117,15 @@ std::optional<Values> Decode(const nlohmann::ordered_json& doc, std::string& why
                 value = entry.get<std::string>();
             }
             if (!value) {
-                why = "key \"" + key + "\" in \"" + section + "\" has a value of the wrong kind";
+                why = std::string("key \"")
+                          .append(key)
+                          .append("\" in \"")
+                          .append(section)
+                          .append("\" is of the wrong kind");
                 return std::nullopt;
             }
             if (!values.emplace(key, std::move(*value)).second) {
-                why = "key \"" + key + "\" is stored twice";
+                why = std::string("key \"").append(key).append("\" is stored twice");
                 return std::nullopt;
             }
         }

@@ -53,7 +53,7 @@ protected:
 
     // A stand-in for the desktop opener that records its argument count and arguments, one a line.
     std::filesystem::path WriteRecordingOpener(const std::string& name) {
-        const auto script = folder / name;
+        auto script = folder / name;
         const auto out = folder / "opened.txt";
         Spit(script, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >> '" +
                          out.string() + ".part'\nmv '" + out.string() + ".part' '" + out.string() + "'\n");

@@ -17,7 +17,7 @@ using test::Spit;
 
 // Large enough that the half-way write fault leaves a real partial file.
 std::string BigContent(char fill) {
-    return std::string(200 * 1024, fill) + "\nend";
+    return std::string(std::size_t{200} * 1024, fill) + "\nend";
 }
 
 TEST(FileIo, ReadFileGivesExactBytesOrNothing) {

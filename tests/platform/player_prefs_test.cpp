@@ -2,6 +2,7 @@
 
 #include "platform/file_io.hpp"
 #include "platform/json_io.hpp"
+
 #include "scratch_folder.hpp"
 
 #include <gtest/gtest.h>

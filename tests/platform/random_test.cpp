@@ -93,6 +93,7 @@ TEST(Random, SeedRepeatsTheSequence) {
     auto draw = [](std::uint32_t seed) {
         Random::InitState(seed);
         std::vector<float> values;
+        values.reserve(50);
         for (int i = 0; i < 50; ++i) {
             values.push_back(static_cast<float>(Random::Range(0, 1000)) + Random::value());
         }

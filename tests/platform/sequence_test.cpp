@@ -376,6 +376,12 @@ TEST_F(SequenceTest, WaitsBegunThisFrameNeverFireInThisFrame) {
     scheduler.Start(&spawner, "spawn", spawner.Spawn());
     clock.Run(3);
     EXPECT_EQ(spawner.log, (Log{"late start@1", "spawned@1", "late zero@2", "late next@3"}));
+
+    // Started from a component's update, before this frame's tick.
+    spawner.log.clear();
+    clock.Step(kFrame, [&] { scheduler.Start(&spawner, "late", spawner.Late()); });
+    clock.Run(2);
+    EXPECT_EQ(spawner.log, (Log{"late start@4", "late zero@5", "late next@6"}));
 }
 
 TEST_F(SequenceTest, DueSequencesAndDelayedCallsRunInStartOrder) {

@@ -1,0 +1,84 @@
+#include "platform/kits/analytics_client.hpp"
+
+#include "platform/application.hpp"
+#include "platform/json_io.hpp"
+#include "platform/log.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+namespace tolva {
+
+std::string_view DependencyStatusName(DependencyStatus status) {
+    switch (status) {
+    case DependencyStatus::Available:
+        return "Available";
+    case DependencyStatus::UnavailableDisabled:
+        return "UnavailableDisabled";
+    case DependencyStatus::UnavailableInvalid:
+        return "UnavailableInvalid";
+    case DependencyStatus::UnavailableMissing:
+        return "UnavailableMissing";
+    case DependencyStatus::UnavailableOther:
+        break;
+    }
+    return "UnavailableOther";
+}
+
+AnalyticsClient::~AnalyticsClient() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+void AnalyticsClient::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> completion) {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+    const DependencyStatus status = s_status;
+    m_worker = std::thread([status, done = std::move(completion)] {
+        if (done) {
+            done(status);
+        }
+    });
+}
+
+void AnalyticsClient::EndOfFrame() {
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
+
+void AnalyticsClient::LogEvent(std::string_view name, std::string_view parameterName, std::string_view parameterValue) {
+    if (!m_collecting.load()) {
+        return;
+    }
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    nlohmann::ordered_json line;
+    line["time"] = now;
+    line["event"] = std::string(name);
+    line["parameter"] = std::string(parameterName);
+    line["value"] = std::string(parameterValue);
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!AppendLine(Application::persistentDataPath() / "analytics.jsonl", text) && !m_reportedWriteFailure) {
+        m_reportedWriteFailure = true;
+        Debug::LogError("analytics: cannot append to analytics.jsonl; events are dropped");
+    }
+}
+
+void AnalyticsClient::SetUserProperty(std::string_view name, std::string_view value) {
+    if (!m_collecting.load()) {
+        return;
+    }
+    nlohmann::ordered_json line;
+    line["time"] =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    line["userProperty"] = std::string(name);
+    line["value"] = std::string(value);
+    AppendLine(Application::persistentDataPath() / "analytics.jsonl",
+               line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+} // namespace tolva
