@@ -56,6 +56,77 @@ void SetError(std::string* error, std::string reason) {
 
 // The BOM is accepted because editors on some desktops add one when a tester hand-edits a file,
 // and it carries no data.
+namespace {
+
+// The parser refuses a number too large for a double, which would throw away a whole file for one bad
+// value. Such numbers are turned into strings instead, so the loaders see a member of the wrong type
+// and refuse just that member. Returns nothing when the text holds no such number.
+std::optional<std::string> QuoteOverflowingNumbers(std::string_view text) {
+    std::string out;
+    bool changed = false;
+    bool inString = false;
+    // Only values are quoted: a number where an object expects a key stays as bad as it was.
+    std::vector<char> open;
+    char lastSignificant = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (!inString && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            if (c == '{' || c == '[') {
+                open.push_back(c);
+            } else if ((c == '}' || c == ']') && !open.empty()) {
+                open.pop_back();
+            }
+        }
+        if (inString) {
+            out.push_back(c);
+            if (c == '\\' && i + 1 < text.size()) {
+                out.push_back(text[i + 1]);
+                i += 2;
+                continue;
+            }
+            inString = c != '"';
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            lastSignificant = c;
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        const bool valuePosition = open.empty() || open.back() == '[' || lastSignificant == ':';
+        if (valuePosition && (c == '-' || (c >= '0' && c <= '9'))) {
+            std::size_t end = i + 1;
+            while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) != 0 ||
+                                         text[end] == '.' || text[end] == 'e' || text[end] == 'E' ||
+                                         text[end] == '+' || text[end] == '-')) {
+                ++end;
+            }
+            const std::string token(text.substr(i, end - i));
+            errno = 0;
+            const double value = std::strtod(token.c_str(), nullptr);
+            if (errno == ERANGE && std::isinf(value)) {
+                out += '"' + token + '"';
+                changed = true;
+            } else {
+                out += token;
+            }
+            lastSignificant = '0';
+            i = end;
+            continue;
+        }
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            lastSignificant = c;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return changed ? std::optional<std::string>(std::move(out)) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<nlohmann::ordered_json> ParseJson(std::string_view text, std::string* error) {
     switch (PreScan(text)) {
     case Scan::TooDeep:
@@ -73,6 +144,13 @@ std::optional<nlohmann::ordered_json> ParseJson(std::string_view text, std::stri
         SetError(error, e.what());
     } catch (const std::exception& e) {
         SetError(error, e.what());
+    }
+    if (const auto quoted = QuoteOverflowingNumbers(text)) {
+        try {
+            return nlohmann::ordered_json::parse(quoted->begin(), quoted->end());
+        } catch (const std::exception&) {
+            // The first error said what is wrong with the text as it was written.
+        }
     }
     return std::nullopt;
 }

@@ -44,6 +44,16 @@ TEST(JsonIo, BracketsInsideStringsDoNotCount) {
     EXPECT_EQ((*doc)[0].get<std::string>(), "\"" + std::string(100, '[') + "\\");
 }
 
+TEST(JsonIo, ANumberTooLargeForADoubleBecomesAStringSoOnlyItsMemberIsRefused) {
+    const auto parsed = ParseJson(R"({"Coins": 1e400, "isSound": false, "list": [-1E999, 2]})");
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE((*parsed)["Coins"].is_string());
+    EXPECT_EQ((*parsed)["isSound"], false);
+    EXPECT_EQ((*parsed)["list"][0], "-1E999");
+    EXPECT_EQ((*parsed)["list"][1], 2);
+    EXPECT_EQ((*ParseJson(R"({"a": "1e400"})"))["a"], "1e400") << "text inside strings is left alone";
+}
+
 TEST(JsonIo, RefusesBadTextWithAReason) {
     const std::string cases[] = {
         "",
@@ -52,7 +62,7 @@ TEST(JsonIo, RefusesBadTextWithAReason) {
         "{\"a\":1} x",
         "{'a':1}",
         "[NaN]",
-        "[1e999]",
+        "{1e999: 1}",
         "[\"\xff\"]",
         "[\"\xc0\xaf\"]",
         "[\"\\uD800\"]",

@@ -1,6 +1,8 @@
 #include "support/test_world.hpp"
 
 #include "platform/application.hpp"
+#include "platform/camera.hpp"
+#include "platform/render_settings.hpp"
 #include "platform/player_prefs.hpp"
 #include "platform/random.hpp"
 
@@ -21,6 +23,9 @@ TestWorld::TestWorld() {
     PlayerPrefs::ResetForTests();
     PlayerPrefs::Load(m_dataDir / "prefs.json");
     Random::InitState(12345);
+    RenderSettings::ResetForTests();
+    Camera::SetRenderHook({});
+    Time::SetTimeScale(1.0f);
     Debug::SetSink([this](LogLevel level, std::string_view text) { m_log.push_back({level, std::string(text)}); });
     m_engine = std::make_unique<Engine>();
 }

@@ -1,0 +1,128 @@
+#include "core/tolva_save_load.hpp"
+
+#include "core/save_data.hpp"
+#include "platform/application.hpp"
+#include "platform/file_io.hpp"
+#include "platform/json_io.hpp"
+#include "platform/log.hpp"
+
+#include <openssl/evp.h>
+
+#include <optional>
+
+namespace tolva {
+
+namespace {
+
+std::optional<std::filesystem::path> g_filePath;
+// Set when an unreadable file could not be moved aside: saving would then destroy it.
+bool g_saveBlocked = false;
+
+// Moves an unreadable file to <file>.corrupt-<UTC time>, with -1, -2... when that name is taken.
+bool MoveAside(const std::filesystem::path& file, std::string_view why) {
+    const std::string stem = file.string() + ".corrupt-" + UtcTimeForFileName();
+    std::filesystem::path target = stem;
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(target, ec) && n < 1000; ++n) {
+        target = stem + "-" + std::to_string(n);
+    }
+    if (!MoveFile(file, target)) {
+        Debug::LogError("Game Load Failed --> " + file.string() + " " + std::string(why) +
+                        " and could not be moved aside; progress will not be saved this session so that it is "
+                        "not overwritten");
+        return false;
+    }
+    Debug::LogError("Game Load Failed --> " + file.string() + " " + std::string(why) + "; moved it to " +
+                    target.string() + " and starting a new game");
+    return true;
+}
+
+} // namespace
+
+const std::filesystem::path& Tolva_SaveLoad::filePath() {
+    if (!g_filePath) {
+        g_filePath = Application::persistentDataPath() / "SavedGame.json";
+    }
+    return *g_filePath;
+}
+
+std::string Tolva_SaveLoad::HashGenerator(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
+        Debug::LogError("SHA-256 failed");
+        return {};
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(kHex[digest[i] >> 4]);
+        hex.push_back(kHex[digest[i] & 0x0f]);
+    }
+    return hex;
+}
+
+void Tolva_SaveLoad::SaveProgress() {
+    SaveData& record = SaveData::Instance();
+    // The digest covers everything but the profile, the avatar and the digest itself.
+    const SaveData hashed(record.GTLevelsUnlocked, record.MegaLevelsUnlocked, record.ImpossibleLevelsUnlocked,
+                          record.MultiplayerLevelsUnlocked, record.LevelsUnlocked, record.EventsUnlocked,
+                          record.Coins, record.isSound, record.isMusic, record.isVibration, record.isRightControls,
+                          record.Players, record.rewardedInfo);
+    record.hashOfSaveData = HashGenerator(DumpJson(hashed.ToJson()));
+    if (g_saveBlocked) {
+        Debug::LogError("Game Save Skipped --> " + filePath().string() + " holds an unreadable save that was kept");
+        return;
+    }
+    if (!WriteFileAtomic(filePath(), DumpJson(record.ToJson()))) {
+        Debug::LogError("Game Save Failed --> " + filePath().string());
+    }
+}
+
+void Tolva_SaveLoad::LoadProgress() {
+    const std::filesystem::path& path = filePath();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        const std::optional<std::string> text = ReadFile(path);
+        std::optional<nlohmann::ordered_json> json;
+        std::string error = "cannot be read";
+        if (text) {
+            json = ParseJson(*text, &error);
+            if (json && !json->is_object()) {
+                json.reset();
+                error = "is not a JSON object";
+            }
+        }
+        if (json) {
+            SaveData::Instance().LoadFrom(*json);
+            Debug::Log("Game Load Successful --> " + path.string());
+            return;
+        }
+        if (!MoveAside(path, "is not a saved game (" + error + ")")) {
+            g_saveBlocked = true;
+            return;
+        }
+    }
+    Debug::Log("New Game Creation Successful --> " + path.string());
+    SaveProgress();
+}
+
+void Tolva_SaveLoad::DeleteProgress() {
+    std::error_code ec;
+    if (std::filesystem::exists(filePath(), ec)) {
+        std::filesystem::remove(filePath(), ec);
+        if (ec) {
+            Debug::LogError("Cannot delete " + filePath().string() + ": " + ec.message());
+        }
+    }
+    // A deliberate delete also clears a kept unreadable file's protection: it is gone now.
+    g_saveBlocked = false;
+}
+
+void Tolva_SaveLoad::ResetForTests() {
+    g_filePath.reset();
+    g_saveBlocked = false;
+}
+
+} // namespace tolva
