@@ -9,8 +9,8 @@ namespace tolva {
 
 enum class LightType { Directional, Point, Spot };
 
-// Pixel lights are lit per fragment; vertex lights are cheaper and lit per vertex (the traffic cars'
-// lamps). Auto leaves it to the renderer.
+// Pixel lights are lit per fragment; vertex lights are cheaper and lit per vertex, for the many small
+// lamps. Auto leaves it to the renderer.
 enum class LightRenderMode { Auto, ForcePixel, ForceVertex };
 
 class Light : public Component {

@@ -198,7 +198,8 @@ std::optional<std::vector<std::uint8_t>> EncodePNG(const Texture2D& texture) {
         rows[static_cast<std::size_t>(y)] = pixels.data() + stride * static_cast<std::size_t>(height - 1 - y);
     }
     PngWriteState state{};
-    const int ok = EncodeRgbaRows(rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), &state);
+    const int ok =
+        EncodeRgbaRows(rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), &state);
     std::optional<std::vector<std::uint8_t>> out;
     if (ok != 0) {
         out.emplace(state.data, state.data + state.size);

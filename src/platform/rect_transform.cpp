@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tolva {
 
@@ -15,7 +16,7 @@ struct Affine2 {
 
     Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Affine2 operator*(const Affine2& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
                 b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     static Affine2 Translate(Vector2 t) { return {1, 0, 0, 1, t.x, t.y}; }
@@ -153,28 +154,18 @@ void RectTransform::Stretch() {
 }
 
 void RectTransform::SetAnchor(AnchorPreset preset, bool setPivot) {
-    // Each preset is a horizontal and a vertical choice: a point (0, 0.5, 1) or a stretch (-1).
+    // Each preset is a horizontal and a vertical choice: a point (0, 0.5, 1) or a stretch (-1), in
+    // the order of AnchorPreset.
     constexpr float kStretch = -1.0f;
-    float h = 0.5f;
-    float v = 0.5f;
-    switch (preset) {
-    case AnchorPreset::TopLeft: h = 0.0f; v = 1.0f; break;
-    case AnchorPreset::TopCenter: h = 0.5f; v = 1.0f; break;
-    case AnchorPreset::TopRight: h = 1.0f; v = 1.0f; break;
-    case AnchorPreset::MiddleLeft: h = 0.0f; v = 0.5f; break;
-    case AnchorPreset::MiddleCenter: h = 0.5f; v = 0.5f; break;
-    case AnchorPreset::MiddleRight: h = 1.0f; v = 0.5f; break;
-    case AnchorPreset::BottomLeft: h = 0.0f; v = 0.0f; break;
-    case AnchorPreset::BottomCenter: h = 0.5f; v = 0.0f; break;
-    case AnchorPreset::BottomRight: h = 1.0f; v = 0.0f; break;
-    case AnchorPreset::TopStretch: h = kStretch; v = 1.0f; break;
-    case AnchorPreset::MiddleStretch: h = kStretch; v = 0.5f; break;
-    case AnchorPreset::BottomStretch: h = kStretch; v = 0.0f; break;
-    case AnchorPreset::StretchLeft: h = 0.0f; v = kStretch; break;
-    case AnchorPreset::StretchCenter: h = 0.5f; v = kStretch; break;
-    case AnchorPreset::StretchRight: h = 1.0f; v = kStretch; break;
-    case AnchorPreset::StretchAll: h = kStretch; v = kStretch; break;
-    }
+    constexpr Vector2 kPresets[] = {
+        {0.0f, 1.0f},     {0.5f, 1.0f},     {1.0f, 1.0f},     {0.0f, 0.5f},         {0.5f, 0.5f},     {1.0f, 0.5f},
+        {0.0f, 0.0f},     {0.5f, 0.0f},     {1.0f, 0.0f},     {kStretch, 1.0f},     {kStretch, 0.5f}, {kStretch, 0.0f},
+        {0.0f, kStretch}, {0.5f, kStretch}, {1.0f, kStretch}, {kStretch, kStretch},
+    };
+    static_assert(std::size(kPresets) == static_cast<std::size_t>(AnchorPreset::StretchAll) + 1);
+    const Vector2 choice = kPresets[static_cast<std::size_t>(preset)];
+    const float h = choice.x;
+    const float v = choice.y;
     if (h == kStretch) {
         anchorMin.x = 0.0f;
         anchorMax.x = 1.0f;

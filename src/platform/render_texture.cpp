@@ -14,8 +14,8 @@ namespace {
 int ClampSide(int side, const char* which) {
     if (side < 1 || side > RenderTexture::kMaxSide) {
         const int clamped = std::clamp(side, 1, RenderTexture::kMaxSide);
-        Debug::LogWarning(std::string("RenderTexture: ") + which + " " + std::to_string(side) + " is out of range, using " +
-                          std::to_string(clamped));
+        Debug::LogWarning(std::string("RenderTexture: ") + which + " " + std::to_string(side) +
+                          " is out of range, using " + std::to_string(clamped));
         return clamped;
     }
     return side;
@@ -25,6 +25,10 @@ int ClampSide(int side, const char* which) {
 bool HasConsistentPixels(const Texture2D& texture) {
     return texture.pixels().size() ==
            static_cast<std::size_t>(texture.width()) * static_cast<std::size_t>(texture.height()) * 4;
+}
+
+std::size_t ByteOffset(const Texture2D& texture, int x, int y) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width()) + static_cast<std::size_t>(x)) * 4;
 }
 
 } // namespace
@@ -71,12 +75,8 @@ bool RenderTexture::ReadPixels(const Rect& source, Texture2D& destination, int d
     auto& to = destination.pixels();
     const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * 4;
     for (int y = y0; y < y1; ++y) {
-        const std::size_t fromIndex =
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width()) + static_cast<std::size_t>(x0)) * 4;
-        const std::size_t toIndex = (static_cast<std::size_t>(y - srcY + destY) * static_cast<std::size_t>(destination.width()) +
-                                     static_cast<std::size_t>(x0 - srcX + destX)) *
-                                    4;
-        std::memcpy(to.data() + toIndex, from.data() + fromIndex, rowBytes);
+        std::memcpy(to.data() + ByteOffset(destination, x0 - srcX + destX, y - srcY + destY),
+                    from.data() + ByteOffset(*m_color, x0, y), rowBytes);
     }
     destination.MarkChanged();
     return whole;

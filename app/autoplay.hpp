@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/engine.hpp"
+
+#include <string>
+#include <vector>
+
+namespace tolva {
+
+// The game playing itself: it presses the buttons a player would press, through the real UI, and
+// lets the autopilot drive the player's car. It also tells, scene by scene, what happens, and sums up
+// what the session earned and unlocked.
+class Autoplay : public EngineSystem {
+public:
+    explicit Autoplay(bool play) : m_play(play) {}
+
+    void EndOfFrame() override;
+    void PrintSummary() const;
+
+private:
+    struct Progress {
+        int coins = 0;
+        int levels[4] = {};
+        int unlockedVehicles = 0;
+    };
+    static Progress ReadProgress();
+    void OnSceneStarted(const std::string& scene);
+    // Presses the first button of the scene's list that a player could press now.
+    void PressButtons();
+
+    bool m_play;
+    std::string m_scene;
+    double m_nextLook = 0.0;
+    std::vector<std::string> m_scenesSeen;
+    bool m_haveBaseline = false;
+    Progress m_baseline;
+};
+
+} // namespace tolva

@@ -1,0 +1,212 @@
+// tolva-stunts: the game's program. Parses the command line, sets up the process services, and runs
+// the frame loop headless (fixed 1/60 s frames, as fast as the CPU allows) or in a window.
+
+#include "autoplay.hpp"
+#include "frame_stats.hpp"
+
+#include "content/game_scenes.hpp"
+#include "core/game_manager.hpp"
+#include "platform/application.hpp"
+#include "platform/engine.hpp"
+#include "platform/log.hpp"
+#include "platform/player_prefs.hpp"
+#include "platform/random.hpp"
+
+#ifdef TOLVA_HAVE_WINDOW
+#include "render/window_runner.hpp"
+#endif
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace tolva {
+namespace {
+
+struct RunOptions {
+    bool headless = false;
+    bool autoplay = false;
+    std::string scene;
+    std::optional<int> mode;
+    std::optional<int> level;
+    std::optional<int> vehicle;
+    std::optional<int> sky;
+    std::string dataDir;
+    std::optional<long> frames;
+    std::optional<double> seconds;
+    bool offline = false;
+    std::optional<int> memoryMb;
+    std::string window = "1280x720";
+    bool fullscreen = false;
+    float renderScale = 1.0f;
+    std::string screenshotDir;
+    double screenshotEvery = 0.0;
+    bool stats = false;
+    std::optional<std::uint32_t> seed;
+    std::string logFile;
+};
+
+constexpr int kExitBadArguments = 2;
+
+// The front end's choices, as if the player had made them, so any level can be played directly.
+void PresetSession(const RunOptions& options) {
+    GameManager& session = GameManager::Instance();
+    if (options.mode) {
+        session.currentMode = *options.mode;
+    }
+    if (options.level) {
+        session.selectedLevel = *options.level - 1;
+    }
+    if (options.vehicle) {
+        session.selectedPlayer = *options.vehicle - 1;
+        session.selectedTexture = *options.vehicle - 1;
+    }
+    if (options.sky) {
+        session.selectedSky = *options.sky - 1;
+    }
+}
+
+std::string KnownScenes() {
+    std::string list;
+    for (const std::string& name : SceneManager::RegisteredNames()) {
+        list += "  " + name + "\n";
+    }
+    return list;
+}
+
+int RunHeadless(Engine& engine, const RunOptions& options) {
+    constexpr double kFrame = 1.0 / 60.0;
+    long frameLimit = -1;
+    if (options.frames) {
+        frameLimit = *options.frames;
+    } else if (options.seconds) {
+        frameLimit = static_cast<long>(*options.seconds * 60.0 + 0.5);
+    }
+    FrameStats stats;
+    for (long frame = 0; frameLimit < 0 || frame < frameLimit; ++frame) {
+        const auto begin = std::chrono::steady_clock::now();
+        engine.Frame(kFrame);
+        const auto end = std::chrono::steady_clock::now();
+        stats.Add(std::chrono::duration<double, std::milli>(end - begin).count());
+        if (Application::quitRequested()) {
+            break;
+        }
+    }
+    if (options.stats) {
+        std::printf("%s\n", stats.Summary().c_str());
+    }
+    return 0;
+}
+
+int Run(int argc, char** argv) {
+    RunOptions options;
+    CLI::App cli{"Tolva Stunts: a car-stunt driving game"};
+    cli.add_flag("--headless", options.headless, "No window and no audio device; fixed 1/60 s frames");
+    cli.add_flag("--autoplay", options.autoplay, "The game plays itself through the real UI and car");
+    cli.add_option("--scene", options.scene, "Start this scene (default: the consent scene)");
+    cli.add_option("--mode", options.mode, "Preset mode: 0 GT, 1 Mega ramp, 2 Impossible, 3 Multiplayer, 4 Endless")
+        ->check(CLI::Range(0, 4));
+    cli.add_option("--level", options.level, "Preset level (1-based)")->check(CLI::PositiveNumber);
+    cli.add_option("--vehicle", options.vehicle, "Preset vehicle (1-based)")->check(CLI::PositiveNumber);
+    cli.add_option("--sky", options.sky, "Preset sky (1-based)")->check(CLI::PositiveNumber);
+    cli.add_option("--data-dir", options.dataDir, "Folder for the game's files");
+    auto* frames = cli.add_option("--frames", options.frames, "End after N frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--seconds", options.seconds, "End after S seconds of game time")
+        ->check(CLI::NonNegativeNumber)
+        ->excludes(frames);
+    cli.add_flag("--offline", options.offline, "Make the internet unreachable");
+    cli.add_option("--memory-mb", options.memoryMb, "Device memory the ad tiers see")->check(CLI::PositiveNumber);
+    cli.add_option("--window", options.window, "Window size WxH")->default_str("1280x720");
+    cli.add_flag("--fullscreen", options.fullscreen, "Full screen window");
+    cli.add_option("--render-scale", options.renderScale, "Render at this fraction of the window size")
+        ->check(CLI::Range(0.25f, 2.0f));
+    cli.add_option("--screenshot-dir", options.screenshotDir, "Folder for screenshots");
+    cli.add_option("--screenshot-every", options.screenshotEvery, "Take a screenshot every S seconds")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_flag("--stats", options.stats, "Print frame-time and memory statistics at exit");
+    cli.add_option("--seed", options.seed, "Seed the random generator so a run can be repeated");
+    cli.add_option("--log-file", options.logFile, "Also write log lines to this file");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = cli.exit(error);
+        return code == 0 ? 0 : kExitBadArguments;
+    }
+
+    if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile)) {
+        std::fprintf(stderr, "cannot open log file %s\n", options.logFile.c_str());
+        return kExitBadArguments;
+    }
+    const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!options.headless && !hasDisplay) {
+        std::fprintf(stderr, "no display found: run with --headless, or start a desktop session\n");
+        return 1;
+    }
+#ifndef TOLVA_HAVE_WINDOW
+    if (!options.headless) {
+        std::fprintf(stderr, "this build has no window: run with --headless\n");
+        return 1;
+    }
+#endif
+
+    RegisterGameScenes();
+    const std::string firstScene = options.scene.empty() ? std::string(kFirstSceneName) : options.scene;
+    if (!SceneManager::IsRegistered(firstScene)) {
+        std::fprintf(stderr, "unknown scene '%s'; the known scenes are:\n%s", firstScene.c_str(),
+                     KnownScenes().c_str());
+        return kExitBadArguments;
+    }
+
+    if (!options.dataDir.empty()) {
+        Application::SetPersistentDataPath(options.dataDir);
+    }
+    if (options.offline) {
+        Application::SetInternetReachability(NetworkReachability::NotReachable);
+    }
+    if (options.memoryMb) {
+        SystemInfo::SetSystemMemorySizeOverride(*options.memoryMb);
+    }
+    Random::InitState(options.seed ? *options.seed
+                                   : static_cast<std::uint32_t>(
+                                         std::chrono::steady_clock::now().time_since_epoch().count()));
+    PlayerPrefs::Load(Application::persistentDataPath() / "prefs.json");
+    PresetSession(options);
+
+    Engine engine;
+    Autoplay autoplay(options.autoplay);
+    engine.AddSystem(&autoplay);
+    engine.StartScene(firstScene);
+
+    int status = 0;
+    if (options.headless) {
+        Screen::SetSize(1920, 1080);
+        status = RunHeadless(engine, options);
+    } else {
+#ifdef TOLVA_HAVE_WINDOW
+        WindowOptions window;
+        window.size = options.window;
+        window.fullscreen = options.fullscreen;
+        window.renderScale = options.renderScale;
+        window.screenshotDir = options.screenshotDir;
+        window.screenshotEvery = options.screenshotEvery;
+        window.frames = options.frames.value_or(-1);
+        window.seconds = options.seconds.value_or(-1.0);
+        window.stats = options.stats;
+        status = RunWindowed(engine, window);
+#endif
+    }
+    PlayerPrefs::Save();
+    autoplay.PrintSummary();
+    return status;
+}
+
+} // namespace
+} // namespace tolva
+
+int main(int argc, char** argv) {
+    return tolva::Run(argc, argv);
+}

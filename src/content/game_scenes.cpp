@@ -1,0 +1,17 @@
+#include "content/game_scenes.hpp"
+
+#include "content/entry_scenes.hpp"
+#include "platform/engine.hpp"
+
+namespace tolva {
+
+void RegisterGameScenes() {
+    static bool registered = false;
+    if (registered) {
+        return;
+    }
+    registered = true;
+    RegisterEntryScenes();
+}
+
+} // namespace tolva

@@ -1,0 +1,31 @@
+#pragma once
+
+// Meshes made in code: cars, wheels, pickups, gates and scenery. Each is built once per process and
+// shared by every object that shows it.
+
+#include "platform/mesh.hpp"
+
+#include <string_view>
+
+namespace tolva::meshes {
+
+// An axis-aligned box centred on the origin, with per-face normals and UVs.
+MeshPtr Box(const Vector3& size, const Color& color = Color::white());
+// A cylinder along the x axis (a wheel, a coin on its side), centred on the origin.
+MeshPtr Cylinder(float radius, float width, int segments, const Color& color = Color::white());
+
+// A low sports car, 1.8 m wide, 4.4 m long, nose towards +z, its floor at y = 0. Submesh 0 is the body
+// (the material named "<name>_Body" the garage recolours), 1 the glass, 2 the trim and lights.
+MeshPtr CarBody();
+// A wheel of radius 0.35 m: submesh 0 tyre, 1 rim.
+MeshPtr Wheel();
+// A spinning coin standing upright, 1 m across.
+MeshPtr Coin();
+// A nitro canister pickup.
+MeshPtr NitroCanister();
+// A gate the car drives through: two posts and a banner, `width` apart; submesh 0 posts, 1 banner.
+MeshPtr Gate(float width, float height);
+// A low-poly tree: submesh 0 trunk, 1 crown.
+MeshPtr Tree();
+
+} // namespace tolva::meshes

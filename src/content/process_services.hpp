@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tolva {
+
+// Creates the process-wide service objects (the analytics relay, later the ad services). Every scene
+// that can be started first calls it; copies made by later scenes remove themselves.
+void BuildProcessServices();
+
+} // namespace tolva

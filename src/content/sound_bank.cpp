@@ -1,0 +1,533 @@
+#include "content/sound_bank.hpp"
+
+#include "platform/log.hpp"
+#include "platform/math.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+namespace tolva {
+
+namespace {
+
+constexpr int kEffectRate = 44100;
+constexpr int kMusicRate = 32000;
+constexpr float kTau = 2.0f * Mathf::PI;
+
+// A generator of its own, so that making sounds never moves the game's random sequence.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : m_state(seed == 0 ? 1u : seed) {}
+    float Next() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return static_cast<float>(m_state) / 2147483648.0f - 1.0f;
+    }
+
+private:
+    std::uint32_t m_state;
+};
+
+// One-pole filters: enough to colour noise and soften saws.
+class LowPass {
+public:
+    float Process(float x, float cutoff, int rate) {
+        if (cutoff != m_cutoff) {
+            m_cutoff = cutoff;
+            m_a = 1.0f - std::exp(-kTau * cutoff / static_cast<float>(rate));
+        }
+        m_y += m_a * (x - m_y);
+        return m_y;
+    }
+
+private:
+    float m_y = 0.0f;
+    float m_cutoff = -1.0f;
+    float m_a = 0.0f;
+};
+
+class HighPass {
+public:
+    float Process(float x, float cutoff, int rate) { return x - m_low.Process(x, cutoff, rate); }
+
+private:
+    LowPass m_low;
+};
+
+float Saw(float phase) {
+    return 2.0f * (phase - std::floor(phase)) - 1.0f;
+}
+
+float Square(float phase) {
+    return phase - std::floor(phase) < 0.5f ? 1.0f : -1.0f;
+}
+
+float Sine(float phase) {
+    return std::sin(kTau * phase);
+}
+
+// Attack, then exponential decay with the given half-life.
+float Pluck(float t, float attack, float halfLife) {
+    if (t < 0.0f) {
+        return 0.0f;
+    }
+    if (t < attack) {
+        return t / attack;
+    }
+    return std::exp2(-(t - attack) / halfLife);
+}
+
+float Frequency(int midiNote) {
+    return 440.0f * std::exp2(static_cast<float>(midiNote - 69) / 12.0f);
+}
+
+std::vector<float> Buffer(float seconds, int rate) {
+    return std::vector<float>(static_cast<std::size_t>(seconds * static_cast<float>(rate)), 0.0f);
+}
+
+void Normalise(std::vector<float>& samples, float peak) {
+    float loudest = 0.0f;
+    for (float s : samples) {
+        loudest = std::max(loudest, std::fabs(s));
+    }
+    if (loudest > 1e-6f) {
+        for (float& s : samples) {
+            s *= peak / loudest;
+        }
+    }
+}
+
+// Short fades at both ends of a one-shot: no click when it starts or stops.
+void Fade(std::vector<float>& samples, int rate, float seconds = 0.004f) {
+    const auto n = std::min(samples.size() / 2, static_cast<std::size_t>(seconds * static_cast<float>(rate)));
+    for (std::size_t i = 0; i < n; ++i) {
+        const float g = static_cast<float>(i) / static_cast<float>(n);
+        samples[i] *= g;
+        samples[samples.size() - 1 - i] *= g;
+    }
+}
+
+// Makes a loop seamless: the last `seconds` are blended into the start, and then cut off.
+void CrossfadeLoop(std::vector<float>& samples, int rate, float seconds) {
+    const auto n = static_cast<std::size_t>(seconds * static_cast<float>(rate));
+    if (samples.size() <= 2 * n) {
+        return;
+    }
+    const std::size_t body = samples.size() - n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const float g = static_cast<float>(i) / static_cast<float>(n);
+        samples[i] = samples[i] * g + samples[body + i] * (1.0f - g);
+    }
+    samples.resize(body);
+}
+
+// ---- effects --------------------------------------------------------------------------------------------------
+
+// An idling four-cylinder: firing pulses at 55 Hz (whole cycles per second, so the loop has no seam)
+// with a few harmonics and a little exhaust noise. The game raises the pitch with the revs.
+std::vector<float> Engine() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(1.05f, rate);
+    Noise noise(11);
+    LowPass rumble;
+    const float f = 55.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const float phase = f * t;
+        float s = 0.55f * Sine(phase) + 0.35f * Sine(2.0f * phase + 0.1f) + 0.22f * Saw(phase * 4.0f) * 0.5f +
+                  0.15f * Sine(3.0f * phase) + 0.08f * Square(phase * 0.5f);
+        // Each firing stroke pushes a puff of noise.
+        const float stroke = std::pow(0.5f + 0.5f * Sine(phase * 2.0f), 6.0f);
+        s += rumble.Process(noise.Next(), 900.0f, rate) * (0.5f + 1.5f * stroke);
+        out[i] = s;
+    }
+    CrossfadeLoop(out, rate, 0.05f);
+    Normalise(out, 0.8f);
+    return out;
+}
+
+// Tyres scrubbing: squealing band-limited noise with a slow wobble.
+std::vector<float> Skid() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(1.1f, rate);
+    Noise noise(23);
+    LowPass low;
+    HighPass high;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const float wobble = 1.0f + 0.15f * Sine(3.0f * t) + 0.07f * Sine(7.0f * t);
+        const float band = low.Process(high.Process(noise.Next(), 900.0f, rate), 2600.0f * wobble, rate);
+        const float squeal = 0.25f * Sine(1150.0f * wobble * t) + 0.1f * Sine(2300.0f * wobble * t);
+        out[i] = band * 2.5f + squeal;
+    }
+    CrossfadeLoop(out, rate, 0.1f);
+    Normalise(out, 0.7f);
+    return out;
+}
+
+// A bell-like rising pair: the sound of a gate passed.
+std::vector<float> Checkpoint() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(0.75f, rate);
+    const int notes[2] = {88, 95}; // E6, B6
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        float s = 0.0f;
+        for (int n = 0; n < 2; ++n) {
+            const float start = 0.09f * static_cast<float>(n);
+            const float local = t - start;
+            const float f = Frequency(notes[n]);
+            const float env = Pluck(local, 0.003f, 0.12f);
+            // Inharmonic partials make it ring like a bell rather than beep.
+            s += env * (Sine(f * local) + 0.45f * Sine(2.76f * f * local) * Pluck(local, 0.002f, 0.05f) +
+                        0.2f * Sine(5.4f * f * local) * Pluck(local, 0.001f, 0.02f));
+        }
+        out[i] = s;
+    }
+    Fade(out, rate);
+    Normalise(out, 0.85f);
+    return out;
+}
+
+// The classic coin: two quick square-wave notes, the second held a little.
+std::vector<float> Coin() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(0.36f, rate);
+    LowPass soften;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const bool second = t >= 0.06f;
+        const float f = Frequency(second ? 88 : 83); // B5 then E6
+        const float local = second ? t - 0.06f : t;
+        const float env = second ? Pluck(local, 0.002f, 0.07f) : 1.0f;
+        out[i] = soften.Process(Square(f * t) * env, 6000.0f, rate);
+    }
+    Fade(out, rate);
+    Normalise(out, 0.75f);
+    return out;
+}
+
+// A rush of air rising in pitch over a deep roar.
+std::vector<float> Nitro() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(1.3f, rate);
+    Noise noise(37);
+    LowPass air;
+    LowPass roar;
+    float phase = 0.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const float sweep = 500.0f + 5000.0f * std::min(1.0f, t / 0.9f);
+        const float env = Mathf::Clamp01(t / 0.05f) * (t > 0.9f ? std::exp2(-(t - 0.9f) / 0.1f) : 1.0f);
+        phase += (70.0f + 40.0f * t) / static_cast<float>(rate);
+        const float body = roar.Process(Saw(phase) + 0.5f * noise.Next(), 400.0f, rate);
+        out[i] = env * (air.Process(noise.Next(), sweep, rate) * 1.6f + body * 0.8f);
+    }
+    Fade(out, rate);
+    Normalise(out, 0.85f);
+    return out;
+}
+
+// A hit: a thump that drops in pitch, a burst of crunching noise and a metal ring.
+std::vector<float> Crash() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(1.4f, rate);
+    Noise noise(41);
+    LowPass crunch;
+    float thump = 0.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        thump += (40.0f + 110.0f * std::exp2(-t / 0.04f)) / static_cast<float>(rate);
+        float s = 1.2f * Sine(thump) * Pluck(t, 0.001f, 0.09f);
+        s += crunch.Process(noise.Next(), 3500.0f - 2500.0f * Mathf::Clamp01(t), rate) * 1.8f * Pluck(t, 0.001f, 0.12f);
+        // Debris: a few later rattles.
+        for (int k = 1; k <= 3; ++k) {
+            const float at = 0.12f * static_cast<float>(k) + 0.03f * static_cast<float>(k * k);
+            s += noise.Next() * 0.5f * Pluck(t - at, 0.001f, 0.03f);
+        }
+        s += 0.25f * (Sine(523.0f * t) + Sine(1361.0f * t) + 0.6f * Sine(2213.0f * t)) * Pluck(t, 0.001f, 0.25f);
+        out[i] = s;
+    }
+    Fade(out, rate);
+    Normalise(out, 0.95f);
+    return out;
+}
+
+// A crowd cheering: many voices of band-passed noise rising and falling on their own, a few whistles.
+std::vector<float> Cheer() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(2.8f, rate);
+    constexpr int kVoices = 12;
+    Noise noise(53);
+    LowPass lows[kVoices];
+    HighPass highs[kVoices];
+    float centres[kVoices];
+    float rates[kVoices];
+    Noise pick(59);
+    for (int v = 0; v < kVoices; ++v) {
+        centres[v] = 500.0f + 900.0f * (0.5f + 0.5f * pick.Next());
+        rates[v] = 1.5f + 2.5f * (0.5f + 0.5f * pick.Next());
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const float swell = Mathf::Clamp01(t / 0.3f) * Mathf::Clamp01((2.8f - t) / 1.2f);
+        float s = 0.0f;
+        for (int v = 0; v < kVoices; ++v) {
+            const float level = 0.6f + 0.4f * Sine(rates[v] * t + static_cast<float>(v) * 0.37f);
+            s += lows[v].Process(highs[v].Process(noise.Next(), centres[v] * 0.6f, rate), centres[v] * 1.6f, rate) *
+                 level;
+        }
+        // Two whistles sliding up.
+        s += 0.15f * Sine((2200.0f + 600.0f * Mathf::Clamp01(t - 0.4f)) * t) * Pluck(t - 0.4f, 0.05f, 0.25f);
+        s += 0.12f * Sine((2600.0f + 500.0f * Mathf::Clamp01(t - 1.1f)) * t) * Pluck(t - 1.1f, 0.05f, 0.2f);
+        out[i] = s * swell;
+    }
+    Fade(out, rate);
+    Normalise(out, 0.8f);
+    return out;
+}
+
+std::vector<float> Beep(float frequency, float seconds) {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(seconds, rate);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const float env = Mathf::Clamp01(t / 0.005f) * Mathf::Clamp01((seconds - t) / 0.04f);
+        out[i] = env * (0.7f * Sine(frequency * t) + 0.3f * Square(frequency * t) * 0.5f);
+    }
+    Fade(out, rate);
+    Normalise(out, 0.7f);
+    return out;
+}
+
+// A UI tick: a click of noise and a short pitched blip.
+std::vector<float> Click(float frequency) {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(0.07f, rate);
+    Noise noise(67);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        out[i] = noise.Next() * Pluck(t, 0.0005f, 0.002f) + Sine(frequency * t) * Pluck(t, 0.001f, 0.012f);
+    }
+    Fade(out, rate, 0.002f);
+    Normalise(out, 0.6f);
+    return out;
+}
+
+// ---- music ----------------------------------------------------------------------------------------------------
+
+struct Song {
+    float bpm = 120.0f;
+    int bars = 4;
+    // One chord per bar: root (MIDI) and whether it is minor.
+    std::vector<std::pair<int, bool>> chords;
+    // Sixteen steps per bar: 'k' kick, 's' snare, 'h' hat, '.' rest; one pattern for every bar.
+    std::string drums;
+    // Bass steps per bar (1: play the root, 5: the fifth, 8: the octave, 0: rest).
+    std::vector<int> bass;
+    bool arpeggio = false;
+    std::uint32_t seed = 1;
+};
+
+// Adds `voice(t)` for `length` seconds starting at `start` into a loop buffer, wrapping its tail round
+// to the beginning so the loop has no seam.
+void Place(std::vector<float>& loop, int rate, float start, float length, const std::function<float(float)>& voice) {
+    const auto first = static_cast<std::size_t>(start * static_cast<float>(rate));
+    const auto count = static_cast<std::size_t>(length * static_cast<float>(rate));
+    for (std::size_t i = 0; i < count; ++i) {
+        loop[(first + i) % loop.size()] += voice(static_cast<float>(i) / static_cast<float>(rate));
+    }
+}
+
+std::vector<float> Music(const Song& song) {
+    const int rate = kMusicRate;
+    const float beat = 60.0f / song.bpm;
+    const float step = beat / 4.0f;
+    const float bar = beat * 4.0f;
+    std::vector<float> loop = Buffer(bar * static_cast<float>(song.bars), rate);
+    Noise noise(song.seed);
+
+    for (int b = 0; b < song.bars; ++b) {
+        const auto& chord = song.chords[static_cast<std::size_t>(b) % song.chords.size()];
+        const int root = chord.first;
+        const bool minor = chord.second;
+        const int third = root + (minor ? 3 : 4);
+        const int fifth = root + 7;
+        const float barStart = bar * static_cast<float>(b);
+        // Pad: three detuned saws per chord note, softened, swelling over the bar.
+        for (int note : {root + 12, third + 12, fifth + 12}) {
+            const float f = Frequency(note);
+            LowPass soften;
+            Place(loop, rate, barStart, bar + 0.3f, [&, f](float t) {
+                const float env = Mathf::Clamp01(t / 0.08f) * std::exp2(-t / 3.0f) * Mathf::Clamp01((bar + 0.3f - t) / 0.3f);
+                const float s = Saw(f * t) + Saw(f * 1.004f * t + 0.3f) + Saw(f * 0.996f * t + 0.6f);
+                return soften.Process(s, 1400.0f, rate) * env * 0.07f;
+            });
+        }
+        // Bass.
+        for (std::size_t s = 0; s < song.bass.size(); ++s) {
+            const int degree = song.bass[s];
+            if (degree == 0) {
+                continue;
+            }
+            const int note = (degree == 5 ? fifth : root) - 12 + (degree == 8 ? 12 : 0);
+            const float f = Frequency(note);
+            LowPass warm;
+            Place(loop, rate, barStart + step * static_cast<float>(s), step * 1.9f, [&, f](float t) {
+                const float env = Pluck(t, 0.004f, 0.12f);
+                return warm.Process(Square(f * t) * 0.6f + Saw(f * t) * 0.4f, 700.0f, rate) * env * 0.5f;
+            });
+        }
+        // Arpeggio for the busier songs: chord notes two octaves up on every other step.
+        if (song.arpeggio) {
+            const int notes[4] = {root + 24, third + 24, fifth + 24, third + 24};
+            for (int s = 0; s < 16; s += 2) {
+                const float f = Frequency(notes[(s / 2) % 4]);
+                Place(loop, rate, barStart + step * static_cast<float>(s), step * 2.0f, [f](float t) {
+                    return (Square(f * t) * 0.5f + Sine(f * t) * 0.5f) * Pluck(t, 0.002f, 0.05f) * 0.12f;
+                });
+            }
+        }
+        // Drums.
+        for (std::size_t s = 0; s < song.drums.size(); ++s) {
+            const float at = barStart + step * static_cast<float>(s);
+            switch (song.drums[s]) {
+            case 'k': {
+                float phase = 0.0f;
+                Place(loop, rate, at, 0.35f, [&phase, rate](float t) {
+                    phase += (48.0f + 110.0f * std::exp2(-t / 0.025f)) / static_cast<float>(rate);
+                    return Sine(phase) * Pluck(t, 0.001f, 0.07f) * 0.9f;
+                });
+                break;
+            }
+            case 's': {
+                HighPass bright;
+                Place(loop, rate, at, 0.25f, [&](float t) {
+                    return (bright.Process(noise.Next(), 1200.0f, rate) * Pluck(t, 0.001f, 0.045f) * 0.5f +
+                            Sine(185.0f * t) * Pluck(t, 0.001f, 0.03f) * 0.35f);
+                });
+                break;
+            }
+            case 'h': {
+                HighPass thin;
+                Place(loop, rate, at, 0.06f, [&](float t) {
+                    return thin.Process(noise.Next(), 7000.0f, rate) * Pluck(t, 0.0005f, 0.012f) * 0.25f;
+                });
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    Normalise(loop, 0.6f);
+    return loop;
+}
+
+Song MenuSong() {
+    Song song;
+    song.bpm = 100.0f;
+    song.chords = {{60, false}, {67, false}, {57, true}, {65, false}}; // C G Am F
+    song.drums = "k...h...s...h.h.";
+    song.bass = {1, 0, 0, 0, 0, 0, 5, 0, 8, 0, 0, 0, 5, 0, 0, 0};
+    song.seed = 71;
+    return song;
+}
+
+Song RaceSong() {
+    Song song;
+    song.bpm = 140.0f;
+    song.chords = {{57, true}, {65, false}, {60, false}, {67, false}}; // Am F C G
+    song.drums = "k.h.s.h.k.khs.hh";
+    song.bass = {1, 0, 1, 0, 8, 0, 1, 0, 1, 0, 5, 0, 8, 0, 5, 0};
+    song.arpeggio = true;
+    song.seed = 73;
+    return song;
+}
+
+Song EndlessSong() {
+    Song song;
+    song.bpm = 128.0f;
+    song.chords = {{62, true}, {58, false}, {65, false}, {60, false}}; // Dm Bb F C
+    song.drums = "k.h.s.h.k.h.s.hk";
+    song.bass = {1, 0, 8, 0, 1, 0, 8, 0, 1, 0, 8, 0, 5, 0, 8, 0};
+    song.arpeggio = true;
+    song.seed = 79;
+    return song;
+}
+
+struct Recipe {
+    std::string_view name;
+    int rate;
+    std::function<std::vector<float>()> make;
+};
+
+const std::vector<Recipe>& Recipes() {
+    static const std::vector<Recipe> recipes = {
+        {SoundBank::kEngine, kEffectRate, Engine},
+        {SoundBank::kSkid, kEffectRate, Skid},
+        {SoundBank::kCheckpoint, kEffectRate, Checkpoint},
+        {SoundBank::kCoin, kEffectRate, Coin},
+        {SoundBank::kNitro, kEffectRate, Nitro},
+        {SoundBank::kCrash, kEffectRate, Crash},
+        {SoundBank::kCheer, kEffectRate, Cheer},
+        {SoundBank::kCountdownBeep, kEffectRate, [] { return Beep(880.0f, 0.16f); }},
+        {SoundBank::kCountdownGo, kEffectRate, [] { return Beep(1760.0f, 0.5f); }},
+        {SoundBank::kClick, kEffectRate, [] { return Click(1400.0f); }},
+        {SoundBank::kClickBack, kEffectRate, [] { return Click(900.0f); }},
+        {SoundBank::kMusicMenu, kMusicRate, [] { return Music(MenuSong()); }},
+        {SoundBank::kMusicRace, kMusicRate, [] { return Music(RaceSong()); }},
+        {SoundBank::kMusicEndless, kMusicRate, [] { return Music(EndlessSong()); }},
+    };
+    return recipes;
+}
+
+std::map<std::string, AudioClipPtr, std::less<>>& Made() {
+    static std::map<std::string, AudioClipPtr, std::less<>> made;
+    return made;
+}
+
+} // namespace
+
+AudioClipPtr SoundBank::Get(std::string_view name) {
+    auto& made = Made();
+    if (auto it = made.find(name); it != made.end()) {
+        return it->second;
+    }
+    for (const Recipe& recipe : Recipes()) {
+        if (recipe.name == name) {
+            auto clip = std::make_shared<AudioClip>(std::string(name), recipe.rate, 1, recipe.make());
+            made.emplace(std::string(name), clip);
+            return clip;
+        }
+    }
+    Debug::LogWarning("SoundBank: no sound named '" + std::string(name) + "'");
+    auto silent = std::make_shared<AudioClip>(std::string(name), kEffectRate, 1, std::vector<float>(kEffectRate / 10));
+    made.emplace(std::string(name), silent);
+    return silent;
+}
+
+const std::vector<std::string_view>& SoundBank::Names() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        for (const Recipe& recipe : Recipes()) {
+            list.push_back(recipe.name);
+        }
+        return list;
+    }();
+    return names;
+}
+
+void SoundBank::Prepare() {
+    for (std::string_view name : Names()) {
+        Get(name);
+    }
+}
+
+} // namespace tolva

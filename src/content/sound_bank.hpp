@@ -1,0 +1,42 @@
+#pragma once
+
+// The game's sounds and music, synthesised in code at first use and kept for the process: nothing is
+// downloaded or loaded from disk. Effects are mono at 44.1 kHz; the music loops are a few bars of
+// chords, bass and drums that repeat without a seam.
+
+#include "platform/audio.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace tolva {
+
+class SoundBank {
+public:
+    // Effects. The engine and skid sounds loop; the game bends the engine's pitch with the revs.
+    static constexpr std::string_view kEngine = "engine";
+    static constexpr std::string_view kSkid = "skid";
+    static constexpr std::string_view kCheckpoint = "checkpoint";
+    static constexpr std::string_view kCoin = "coin";
+    static constexpr std::string_view kNitro = "nitro";
+    static constexpr std::string_view kCrash = "crash";
+    static constexpr std::string_view kCheer = "cheer";
+    static constexpr std::string_view kCountdownBeep = "countdown_beep";
+    static constexpr std::string_view kCountdownGo = "countdown_go";
+    static constexpr std::string_view kClick = "click";
+    static constexpr std::string_view kClickBack = "click_back";
+    // Music loops.
+    static constexpr std::string_view kMusicMenu = "music_menu";
+    static constexpr std::string_view kMusicRace = "music_race";
+    static constexpr std::string_view kMusicEndless = "music_endless";
+
+    // The named clip, made on first use; the same pointer every time. An unknown name gives a short
+    // silent clip (and a warning once), so a typo in content is heard as nothing rather than a crash.
+    static AudioClipPtr Get(std::string_view name);
+    // Every name Get knows.
+    static const std::vector<std::string_view>& Names();
+    // Makes every clip now (start-up), so the first coin of a race does not wait for its synthesis.
+    static void Prepare();
+};
+
+} // namespace tolva

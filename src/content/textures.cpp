@@ -1,0 +1,159 @@
+#include "content/textures.hpp"
+
+#include "platform/log.hpp"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace tolva {
+
+namespace {
+
+using Painter = std::function<Color(float u, float v)>;
+
+TexturePtr Paint(std::string name, int width, int height, const Painter& painter) {
+    auto texture = std::make_shared<Texture2D>(width, height);
+    texture->name = std::move(name);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+            texture->SetPixel(x, y, painter(u, v));
+        }
+    }
+    return texture;
+}
+
+float SmoothStep(float edge0, float edge1, float x) {
+    const float t = Mathf::Clamp01((x - edge0) / (edge1 - edge0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Diagonal stripes over a vertical gradient: the backdrop of every menu.
+Color MenuBackdrop(float u, float v) {
+    const Color top = Color::FromBytes(24, 118, 232);
+    const Color bottom = Color::FromBytes(10, 34, 96);
+    Color c = Color::Lerp(bottom, top, v);
+    const float stripe = std::fmod(u * 9.0f + v * 5.0f, 1.0f);
+    if (stripe < 0.18f) {
+        c = Color::Lerp(c, Color::FromBytes(60, 170, 255), 0.35f);
+    }
+    c.a = 1.0f;
+    return c;
+}
+
+// A round badge with a checkered ring and a star burst: the splash image.
+Color SplashBadge(float u, float v) {
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+    const float angle = std::atan2(dy, dx);
+    if (r > 1.0f) {
+        return Color::clear();
+    }
+    const float edge = 1.0f - SmoothStep(0.96f, 1.0f, r);
+    if (r > 0.82f) {
+        const bool check = (static_cast<int>((angle + Mathf::PI) / (2.0f * Mathf::PI) * 32.0f) % 2) == 0;
+        Color ring = check ? Color::white() : Color::FromBytes(20, 20, 20);
+        ring.a = edge;
+        return ring;
+    }
+    const float burst = 0.5f + 0.5f * std::cos(angle * 12.0f);
+    Color core = Color::Lerp(Color::FromBytes(255, 112, 24), Color::FromBytes(255, 204, 0), burst * (1.0f - r));
+    core = Color::Lerp(core, Color::FromBytes(232, 36, 72), SmoothStep(0.55f, 0.82f, r));
+    core.a = 1.0f;
+    return core;
+}
+
+Color Coin(float u, float v) {
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+    if (r > 1.0f) {
+        return Color::clear();
+    }
+    Color c = Color::Lerp(Color::FromBytes(255, 226, 80), Color::FromBytes(214, 150, 0), r);
+    if (r > 0.8f) {
+        c = Color::FromBytes(180, 120, 0);
+    }
+    if (r < 0.45f && std::fabs(dx) < 0.08f) {
+        c = Color::FromBytes(255, 246, 170);
+    }
+    c.a = 1.0f - SmoothStep(0.95f, 1.0f, r);
+    return c;
+}
+
+// Asphalt with a dashed centre line and white edge lines; v runs along the road.
+Color Road(float u, float v) {
+    const float grain = 0.5f + 0.5f * std::sin(u * 311.0f + v * 173.0f) * std::sin(u * 97.0f - v * 251.0f);
+    Color c = Color::Lerp(Color::FromBytes(58, 60, 68), Color::FromBytes(72, 74, 82), grain);
+    if (u < 0.04f || u > 0.96f) {
+        c = Color::white();
+    } else if (std::fabs(u - 0.5f) < 0.015f && std::fmod(v * 4.0f, 1.0f) < 0.5f) {
+        c = Color::FromBytes(255, 204, 0);
+    }
+    return c;
+}
+
+// Red and white kerb blocks.
+Color Kerb(float, float v) {
+    return std::fmod(v * 8.0f, 1.0f) < 0.5f ? Color::FromBytes(232, 36, 72) : Color::white();
+}
+
+// Yellow and black warning chevrons for ramps and hurdles.
+Color Hazard(float u, float v) {
+    return std::fmod(u * 4.0f + v * 4.0f, 1.0f) < 0.5f ? Color::FromBytes(255, 204, 0) : Color::FromBytes(24, 24, 24);
+}
+
+Color Checker(float u, float v) {
+    const bool a = static_cast<int>(u * 8.0f) % 2 == 0;
+    const bool b = static_cast<int>(v * 8.0f) % 2 == 0;
+    return a == b ? Color::white() : Color::FromBytes(16, 16, 16);
+}
+
+Color Grass(float u, float v) {
+    const float n = 0.5f + 0.5f * std::sin(u * 157.0f) * std::cos(v * 211.0f);
+    return Color::Lerp(Color::FromBytes(70, 150, 50), Color::FromBytes(98, 180, 64), n);
+}
+
+struct Recipe {
+    int width;
+    int height;
+    Color (*painter)(float, float);
+};
+
+const std::map<std::string, Recipe, std::less<>>& Recipes() {
+    static const std::map<std::string, Recipe, std::less<>> recipes = {
+        {"menu_backdrop", {256, 144, MenuBackdrop}},
+        {"splash_badge", {256, 256, SplashBadge}},
+        {"coin", {64, 64, Coin}},
+        {"road", {128, 128, Road}},
+        {"kerb", {32, 64, Kerb}},
+        {"hazard", {64, 64, Hazard}},
+        {"checker", {64, 64, Checker}},
+        {"grass", {128, 128, Grass}},
+    };
+    return recipes;
+}
+
+} // namespace
+
+TexturePtr Textures::Get(std::string_view name) {
+    static std::map<std::string, TexturePtr, std::less<>> cache;
+    if (auto it = cache.find(name); it != cache.end()) {
+        return it->second;
+    }
+    const auto& recipes = Recipes();
+    TexturePtr texture;
+    if (auto it = recipes.find(name); it != recipes.end()) {
+        texture = Paint(std::string(name), it->second.width, it->second.height,
+                        [painter = it->second.painter](float u, float v) { return painter(u, v); });
+    } else {
+        Debug::LogWarning("no texture named '" + std::string(name) + "'");
+        texture = std::make_shared<Texture2D>(4, 4);
+    }
+    cache.emplace(std::string(name), texture);
+    return texture;
+}
+
+} // namespace tolva

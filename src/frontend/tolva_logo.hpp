@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/object.hpp"
+
+namespace tolva {
+
+// Marks the logo of a scene; it has no behaviour of its own.
+class Tolva_Logo : public Component {};
+
+} // namespace tolva

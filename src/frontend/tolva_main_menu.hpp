@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/scenes.hpp"
+#include "platform/audio.hpp"
+#include "platform/image.hpp"
+#include "platform/material.hpp"
+#include "platform/object.hpp"
+#include "platform/sequence.hpp"
+#include "platform/text.hpp"
+
+#include <string>
+#include <vector>
+
+namespace tolva {
+
+// The settings panel's on/off indicators.
+struct Settings_Props {
+    Ref<GameObject> soundOn, soundOff, musicOn, musicOff, vibrationOn, vibrationOff;
+    Ref<GameObject> leftControlOn, leftControlOff, rightControlOn, rightControlOff;
+
+    void VisitRefs(RefVisitor& v) {
+        v(soundOn, soundOff, musicOn, musicOff, vibrationOn, vibrationOff, leftControlOn, leftControlOff,
+          rightControlOn, rightControlOff);
+    }
+};
+
+struct MainMenu_UI {
+    Ref<Image> profileImg;        // avatar in the menu
+    Ref<Image> ReplaceableAvatar; // avatar in the profile panel
+    Ref<Image> fillBar;           // loading progress
+    Ref<Text> profileName;
+    Ref<Text> inputName;          // the text of the name input field
+    Ref<Text> totalCoins;
+    Ref<Text> loadProgressText;
+    Ref<GameObject> storeBtn;
+    Ref<GameObject> HelpScreen, profilePanel, menuPanel, ExitDialogue, loadingPanel;
+
+    void VisitRefs(RefVisitor& v) {
+        v(profileImg, ReplaceableAvatar, fillBar, profileName, inputName, totalCoins, loadProgressText, storeBtn,
+          HelpScreen, profilePanel, menuPanel, ExitDialogue, loadingPanel);
+    }
+};
+
+// The main menu: coins, profile, settings, links, and Play.
+class Tolva_MainMenu : public Component {
+public:
+    std::vector<TexturePtr> playerAvatars;
+    Settings_Props settingsProps;
+    MainMenu_UI menu_UI;
+    Scenes NextScene = Scenes::MyPlayerSelection;
+    int SequenceID = 0;
+    Ref<AudioSource> bgMusic;
+    Ref<AudioSource> defaultBtn_SFX;
+    Ref<AudioSource> playBtn_SFX;
+    Ref<GameObject> SuccessPanel;
+    // Addresses the two link buttons open; settings of the build.
+    std::string storePageLink;
+    std::string developerPageLink;
+
+    void Start() override;
+    void Refs(RefVisitor& v) override {
+        v(settingsProps, menu_UI, bgMusic, defaultBtn_SFX, playBtn_SFX, SuccessPanel);
+    }
+
+    void PlayBtn();
+    void RateUs();
+    void ShowSettingsPanel();
+    void AdjustSound();
+    void AdjustMusic();
+    void AdjustVibration();
+    void RightControls();
+    void LeftControls();
+    void HideSettingsPopup();
+    void ShowProfile();
+    void SelectAvatar(int avatarIndex);
+    void CreateProfile();
+    void Exit();
+    void ResetSaveData();
+    void MoreFunBtn();
+    // A coin-bonus video has paid.
+    void UpdateStatus();
+
+private:
+    void InitializeUI();
+    void SettingsAdjustment();
+    Sequence LoadScene();
+    void PlayClick();
+
+    bool isSound = true;
+    bool isMusic = true;
+    bool isRightControls = true;
+};
+
+} // namespace tolva
