@@ -3,8 +3,13 @@
 #include "core/game_manager.hpp"
 #include "core/save_data.hpp"
 #include "platform/button.hpp"
+#include "platform/kits/ai_driver.hpp"
+#include "platform/kits/vehicle_registry.hpp"
 #include "platform/log.hpp"
 #include "platform/ui_raycast.hpp"
+#include "content/held_button.hpp"
+#include "stunt/start_animation.hpp"
+#include "stunt/tolva_game_controller.hpp"
 
 #include <cstdio>
 #include <map>
@@ -20,6 +25,30 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& ButtonsBySce
         {"MyMainMenu", {"Play"}},
     };
     return rules;
+}
+
+// The panels of a stunt level, answered as a player would: pick the touch layout, start, decline the
+// double-reward offer and the revive video, go on after a win and try again after a loss.
+const std::vector<std::string>& LevelButtons() {
+    static const std::vector<std::string> buttons = {
+        "ChooseButtonsLayout", "GoButton",   "NoThanksButton", "CloseSuccessButton",
+        "NextButton",          "RetryButton", "SkipReviveButton", "MenuButton",
+    };
+    return buttons;
+}
+
+bool IsStuntLevel(std::string_view scene) {
+    return scene.rfind("MyGamePlay", 0) == 0;
+}
+
+const std::vector<std::string>& ButtonsFor(std::string_view scene) {
+    static const std::vector<std::string> none;
+    if (IsStuntLevel(scene)) {
+        return LevelButtons();
+    }
+    const auto& rules = ButtonsByScene();
+    auto it = rules.find(scene);
+    return it != rules.end() ? it->second : none;
 }
 
 // A player takes a moment to read a screen before pressing.
@@ -53,19 +82,58 @@ void Autoplay::EndOfFrame() {
         OnSceneStarted(scene);
         m_nextLook = Time::realtimeAsDouble() + kLookEvery;
     }
-    if (m_play && !Engine::Get().scenePending() && Time::realtimeAsDouble() >= m_nextLook) {
+    if (!m_play) {
+        return;
+    }
+    if (IsStuntLevel(m_scene)) {
+        Drive();
+    }
+    if (!Engine::Get().scenePending() && Time::realtimeAsDouble() >= m_nextLook) {
         m_nextLook = Time::realtimeAsDouble() + kLookEvery;
         PressButtons();
     }
 }
 
-void Autoplay::PressButtons() {
-    const auto& rules = ButtonsByScene();
-    auto it = rules.find(m_scene);
-    if (it == rules.end()) {
+void Autoplay::Drive() {
+    // The autopilot is the car's own AI driver, on the level's racing line; it takes the wheel once the
+    // intro is over and time runs, when a player's thumbs would.
+    GameObject* car = VehicleRegistry::activePlayerVehicle();
+    if (car == nullptr) {
         return;
     }
-    for (const std::string& name : it->second) {
+    auto* driver = car->GetComponent<AIDriver>();
+    if (driver == nullptr || Time::timeScale() == 0.0f) {
+        return;
+    }
+    if (!driver->enabled()) {
+        if (FindObjectOfType<StartAnimation>() == nullptr) {
+            Debug::Log("autoplay: the autopilot takes the wheel");
+            driver->SetEnabled(true);
+        }
+        return;
+    }
+    UseNitro(*driver);
+}
+
+void Autoplay::UseNitro(const AIDriver& driver) {
+    // Holds the NOS button where the racing line says boosting pays, while the bar has fuel.
+    GameObject* buttonObject = GameObject::Find("NitroButton");
+    auto* button = buttonObject != nullptr ? buttonObject->GetComponent<HeldButton>() : nullptr;
+    const Tolva_GameController* level = Tolva_GameController::instance.get();
+    if (button == nullptr || level == nullptr || !level->nosFillBar) {
+        return;
+    }
+    const float fuel = level->nosFillBar->fillAmount();
+    const bool want = driver.nitroWanted() && fuel > (button->isHeld() ? 0.02f : 0.35f);
+    if (want && !button->isHeld()) {
+        button->PointerDown();
+    } else if (!want && button->isHeld()) {
+        button->PointerUp();
+    }
+}
+
+void Autoplay::PressButtons() {
+    for (const std::string& name : ButtonsFor(m_scene)) {
         Button* button = FindButton(name);
         if (button != nullptr && IsPressable(*button)) {
             Debug::Log("autoplay: pressed " + name);

@@ -7,6 +7,8 @@
 
 namespace tolva {
 
+class AIDriver;
+
 // The game playing itself: it presses the buttons a player would press, through the real UI, and
 // lets the autopilot drive the player's car. It also tells, scene by scene, what happens, and sums up
 // what the session earned and unlocked.
@@ -27,6 +29,9 @@ private:
     void OnSceneStarted(const std::string& scene);
     // Presses the first button of the scene's list that a player could press now.
     void PressButtons();
+    // In a stunt level: hands the player's car to the autopilot when play starts.
+    void Drive();
+    void UseNitro(const AIDriver& driver);
 
     bool m_play;
     std::string m_scene;

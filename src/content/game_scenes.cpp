@@ -1,6 +1,7 @@
 #include "content/game_scenes.hpp"
 
 #include "content/entry_scenes.hpp"
+#include "content/stunt_scenes.hpp"
 #include "platform/engine.hpp"
 
 namespace tolva {
@@ -12,6 +13,7 @@ void RegisterGameScenes() {
     }
     registered = true;
     RegisterEntryScenes();
+    RegisterStuntScenes();
 }
 
 } // namespace tolva

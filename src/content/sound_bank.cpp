@@ -365,7 +365,8 @@ std::vector<float> Music(const Song& song) {
             const float f = Frequency(note);
             LowPass soften;
             Place(loop, rate, barStart, bar + 0.3f, [&, f](float t) {
-                const float env = Mathf::Clamp01(t / 0.08f) * std::exp2(-t / 3.0f) * Mathf::Clamp01((bar + 0.3f - t) / 0.3f);
+                const float env =
+                    Mathf::Clamp01(t / 0.08f) * std::exp2(-t / 3.0f) * Mathf::Clamp01((bar + 0.3f - t) / 0.3f);
                 const float s = Saw(f * t) + Saw(f * 1.004f * t + 0.3f) + Saw(f * 0.996f * t + 0.6f);
                 return soften.Process(s, 1400.0f, rate) * env * 0.07f;
             });

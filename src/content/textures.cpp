@@ -116,6 +116,78 @@ Color Grass(float u, float v) {
     return Color::Lerp(Color::FromBytes(70, 150, 50), Color::FromBytes(98, 180, 64), n);
 }
 
+// HUD icons: white on clear, so each control tints them with its own colour.
+
+// A fat arrow pointing right, with a soft edge.
+Color ArrowRight(float u, float v) {
+    const float dy = std::fabs(v - 0.5f);
+    float inside = 0.0f;
+    if (u > 0.22f && u < 0.82f) {
+        // The head: a triangle from u 0.46 to the tip; the shaft: a bar behind it.
+        const float head = (0.82f - u) * 1.05f - dy;
+        const float shaft = (u < 0.50f) ? 0.13f - dy : -1.0f;
+        inside = std::fmax(head * (u >= 0.46f ? 1.0f : 0.0f), shaft);
+    }
+    Color c = Color::white();
+    c.a = SmoothStep(0.0f, 0.02f, inside);
+    return c;
+}
+
+Color ArrowLeft(float u, float v) {
+    return ArrowRight(1.0f - u, v);
+}
+
+// A pedal: a rounded plate with ribs across it.
+Color Pedal(float u, float v) {
+    const float dx = std::fmax(std::fabs(u - 0.5f) - 0.32f, 0.0f);
+    const float dy = std::fmax(std::fabs(v - 0.5f) - 0.38f, 0.0f);
+    const float corner = std::sqrt(dx * dx + dy * dy);
+    if (corner > 0.1f) {
+        return Color::clear();
+    }
+    Color c = Color::white();
+    const bool rib = std::fabs(u - 0.5f) < 0.3f && std::fabs(v - 0.5f) < 0.36f && std::fmod(v * 10.0f, 1.0f) < 0.35f;
+    if (rib) {
+        c = Color::FromBytes(150, 150, 150);
+    }
+    c.a = 1.0f - SmoothStep(0.085f, 0.1f, corner);
+    return c;
+}
+
+// A steering wheel seen from the driver's seat: rim, three spokes, hub, and a top marker.
+Color SteeringWheel(float u, float v) {
+    const float dx = u - 0.5f, dy = v - 0.5f;
+    const float r = std::sqrt(dx * dx + dy * dy) * 2.0f;
+    const float angle = std::atan2(dy, dx);
+    const bool rim = r > 0.78f && r < 0.98f;
+    const bool hub = r < 0.26f;
+    // Spokes to the left, the right and straight down.
+    const bool sideSpoke = std::fabs(dy) < 0.05f && r < 0.8f;
+    const bool lowSpoke = std::fabs(dx) < 0.05f && dy < 0.0f && r < 0.8f;
+    const bool marker = rim && std::fabs(angle - Mathf::PI * 0.5f) < 0.12f;
+    if (marker) {
+        return Color::FromBytes(255, 204, 0);
+    }
+    if (rim || hub || sideSpoke || lowSpoke) {
+        Color c = rim ? Color::white() : Color::FromBytes(220, 220, 220);
+        c.a = 1.0f - SmoothStep(0.96f, 0.98f, r);
+        return c;
+    }
+    return Color::clear();
+}
+
+// A flame: a teardrop, yellow at the core and orange at the edge.
+Color NitroFlame(float u, float v) {
+    const float dx = (u - 0.5f) / std::fmax(0.05f, 0.42f * std::sqrt(std::fmax(0.0f, 1.0f - v)) * (0.4f + v));
+    const float edge = std::fabs(dx);
+    if (v < 0.05f || v > 0.95f || edge > 1.0f) {
+        return Color::clear();
+    }
+    Color c = Color::Lerp(Color::FromBytes(255, 240, 120), Color::FromBytes(255, 96, 16), edge);
+    c.a = 1.0f - SmoothStep(0.85f, 1.0f, edge);
+    return c;
+}
+
 struct Recipe {
     int width;
     int height;
@@ -132,6 +204,11 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
         {"hazard", {64, 64, Hazard}},
         {"checker", {64, 64, Checker}},
         {"grass", {128, 128, Grass}},
+        {"ui_arrow_left", {64, 64, ArrowLeft}},
+        {"ui_arrow_right", {64, 64, ArrowRight}},
+        {"ui_pedal", {64, 96, Pedal}},
+        {"ui_steering_wheel", {128, 128, SteeringWheel}},
+        {"ui_nitro", {64, 96, NitroFlame}},
     };
     return recipes;
 }

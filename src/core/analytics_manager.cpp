@@ -18,18 +18,14 @@ void LogEvents::Event(std::string_view SceneName, std::string_view Identifier, s
 void AnalyticsManager::Awake() {
     // Any scene may be the first; the relay of the first one lives on and later copies go away.
     if (instance && instance.get() != this) {
-        m_isDuplicate = true;
         Destroy(gameObject());
         return;
     }
     DontDestroyOnLoad(gameObject());
     instance = this;
-}
-
-void AnalyticsManager::Start() {
-    if (!m_isDuplicate) {
-        StartCoroutine(InitializeAnalytics());
-    }
+    // The readiness check starts when the relay is created, so events of the first scene's first frame
+    // find the service ready when their delay ends.
+    StartCoroutine(InitializeAnalytics());
 }
 
 Sequence AnalyticsManager::InitializeAnalytics() {

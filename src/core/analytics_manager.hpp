@@ -24,7 +24,6 @@ public:
     static void ResetForTests();
 
     void Awake() override;
-    void Start() override;
 
 private:
     Sequence InitializeAnalytics();
@@ -32,7 +31,6 @@ private:
 
     // The one delay object every delayed send waits on.
     static inline const WaitForSecondsRealtime wait{0.6};
-    bool m_isDuplicate = false;
 };
 
 } // namespace tolva

@@ -3,6 +3,8 @@
 #include "platform/detail/physics_internal.hpp"
 #include "platform/log.hpp"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -49,60 +51,196 @@ struct RayCandidate {
     int triangle = -1;
 };
 
-class FilteredRay final : public btCollisionWorld::RayResultCallback {
-public:
-    FilteredRay(const PhysicsWorld::Impl& impl_, int mask_, const RayQuery& query_, bool all_)
-        : impl(impl_), mask(mask_), query(query_), collectAll(all_) {}
+// Exact answers for boxes and spheres: Bullet's convex casts stop short or miss by centimetres on large
+// shapes (a long ground box), and a wheel standing on one then hops.
+bool RayBox(const btVector3& half, const btTransform& xf, const btVector3& from, const btVector3& to, float& fraction,
+            btVector3& normal) {
+    const btVector3 o = xf.invXform(from);
+    const btVector3 d = xf.invXform(to) - o;
+    float tMin = 0.0f;
+    float tMax = 1.0f;
+    int axis = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-12f) {
+            if (o[k] < -half[k] || o[k] > half[k]) {
+                return false;
+            }
+            continue;
+        }
+        float t1 = (-half[k] - o[k]) / d[k];
+        float t2 = (half[k] - o[k]) / d[k];
+        if (t1 > t2) {
+            std::swap(t1, t2);
+        }
+        if (t1 > tMin) {
+            tMin = t1;
+            axis = k;
+        }
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax) {
+            return false;
+        }
+    }
+    if (axis < 0) {
+        return false; // starts inside
+    }
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
+    fraction = tMin;
+    normal = xf.getBasis() * n;
+    return true;
+}
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        switch (static_cast<ObjectRole>(object->getUserIndex())) {
-        case ObjectRole::Collider: {
-            const auto* p = static_cast<const ColliderProxy*>(object->getUserPointer());
-            return p->registered && !p->builtTrigger && (query.hitBodies || p->builtOwner == nullptr) &&
-                   InMask(*p->collider, mask);
-        }
-        case ObjectRole::Body:
-            return query.hitBodies;
-        case ObjectRole::None:
-            break;
-        }
+bool RaySphere(float radius, const btVector3& center, const btVector3& from, const btVector3& to, float& fraction,
+               btVector3& normal) {
+    const btVector3 d = to - from;
+    const btVector3 f = from - center;
+    const float a = d.dot(d);
+    const float b = 2.0f * f.dot(d);
+    const float c = f.dot(f) - radius * radius;
+    if (c <= 0.0f || a <= 0.0f) {
+        return false; // starts inside
+    }
+    const float disc = b * b - 4.0f * a * c;
+    if (disc < 0.0f) {
         return false;
     }
+    const float t = (-b - std::sqrt(disc)) / (2.0f * a);
+    if (t < 0.0f || t > 1.0f) {
+        return false;
+    }
+    fraction = t;
+    normal = (from + d * t - center).normalized();
+    return true;
+}
 
+// One shape of one object, through Bullet for everything but boxes and spheres.
+class SingleShapeRay final : public btCollisionWorld::RayResultCallback {
+public:
+    explicit SingleShapeRay(const btTransform& xf_) : xf(xf_) {}
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const bool body = static_cast<ObjectRole>(r.m_collisionObject->getUserIndex()) == ObjectRole::Body;
-        const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* collider = impl.ColliderAt(r.m_collisionObject, body ? index : -1);
-        if (collider == nullptr || !InMask(*collider, mask) || collider->isTrigger) {
-            return m_closestHitFraction;
-        }
-        RayCandidate hit;
-        hit.fraction = r.m_hitFraction;
-        hit.object = r.m_collisionObject;
-        hit.collider = collider;
-        hit.normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        hit.triangle = body ? -1 : index;
-        if (collectAll) {
-            hits.push_back(hit);
-            return m_closestHitFraction;
-        }
-        if (r.m_hitFraction <= m_closestHitFraction) {
-            best = hit;
+        if (r.m_hitFraction < m_closestHitFraction) {
             m_closestHitFraction = r.m_hitFraction;
             m_collisionObject = r.m_collisionObject;
+            normal = normalInWorldSpace ? r.m_hitNormalLocal : xf.getBasis() * r.m_hitNormalLocal;
+            triangle = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
         }
         return m_closestHitFraction;
     }
 
-    const PhysicsWorld::Impl& impl;
-    int mask;
-    RayQuery query;
-    bool collectAll;
-    RayCandidate best;
-    std::vector<RayCandidate> hits;
+    btTransform xf;
+    btVector3 normal{0, 1, 0};
+    int triangle = -1;
 };
+
+bool RayShape(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf,
+              const btVector3& from, const btVector3& to, RayCandidate& out) {
+    float fraction = 1.0f;
+    btVector3 normal;
+    switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE:
+        if (!RayBox(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), xf, from, to, fraction, normal)) {
+            return false;
+        }
+        break;
+    case SPHERE_SHAPE_PROXYTYPE:
+        if (!RaySphere(static_cast<const btSphereShape*>(shape)->getRadius(), xf.getOrigin(), from, to, fraction,
+                       normal)) {
+            return false;
+        }
+        break;
+    default: {
+        SingleShapeRay ray(xf);
+        ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to),
+                                        const_cast<btCollisionObject*>(object), shape, xf, ray);
+        if (!ray.hasHit()) {
+            return false;
+        }
+        fraction = ray.m_closestHitFraction;
+        normal = ray.normal;
+        out.triangle = ray.triangle;
+        break;
+    }
+    }
+    out.fraction = fraction;
+    out.normal = normal;
+    out.object = object;
+    return true;
+}
+
+class BroadphaseCandidates final : public btBroadphaseRayCallback {
+public:
+    BroadphaseCandidates(const btVector3& from, const btVector3& to) {
+        const btVector3 direction = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = direction[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[i];
+        }
+        m_signs[0] = m_rayDirectionInverse[0] < 0.0f;
+        m_signs[1] = m_rayDirectionInverse[1] < 0.0f;
+        m_signs[2] = m_rayDirectionInverse[2] < 0.0f;
+        m_lambda_max = direction.dot(to - from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+
+    std::vector<const btCollisionObject*> objects;
+};
+
+// Every hit of the ray on what the mask and query allow, in no order.
+std::vector<RayCandidate> CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, int mask,
+                                  const RayQuery& query) {
+    BroadphaseCandidates candidates(from, to);
+    impl.broadphase->rayTest(from, to, candidates);
+    std::vector<RayCandidate> hits;
+    auto wanted = [&](const ColliderProxy* p) {
+        return p != nullptr && p->registered && !p->builtTrigger && !p->collider->isDestroyed() &&
+               InMask(*p->collider, mask);
+    };
+    for (const btCollisionObject* object : candidates.objects) {
+        switch (static_cast<ObjectRole>(object->getUserIndex())) {
+        case ObjectRole::Collider: {
+            const auto* p = static_cast<const ColliderProxy*>(object->getUserPointer());
+            if (!wanted(p) || (!query.hitBodies && p->builtOwner != nullptr)) {
+                break;
+            }
+            RayCandidate hit;
+            if (RayShape(object, object->getCollisionShape(), object->getWorldTransform(), from, to, hit)) {
+                hit.collider = p->collider;
+                hits.push_back(hit);
+            }
+            break;
+        }
+        case ObjectRole::Body: {
+            const auto* body = static_cast<const BodyProxy*>(object->getUserPointer());
+            if (!query.hitBodies || body->compound == nullptr) {
+                break;
+            }
+            for (int i = 0; i < body->compound->getNumChildShapes(); ++i) {
+                const btCollisionShape* child = body->compound->getChildShape(i);
+                const auto* p = static_cast<const ColliderProxy*>(child->getUserPointer());
+                if (!wanted(p)) {
+                    continue;
+                }
+                RayCandidate hit;
+                const btTransform xf = object->getWorldTransform() * body->compound->getChildTransform(i);
+                if (RayShape(object, child, xf, from, to, hit)) {
+                    hit.collider = p->collider;
+                    hit.triangle = -1;
+                    hits.push_back(hit);
+                }
+            }
+            break;
+        }
+        case ObjectRole::None:
+            break;
+        }
+    }
+    return hits;
+}
 
 // The hit triangle's vertex normals blended at the hit point, turned to the side the ray came from.
 btVector3 SmoothNormal(const ColliderProxy& proxy, const RayCandidate& hit, const btVector3& point) {
@@ -240,12 +378,15 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     }
     Impl& s = impl();
     s.SyncStructure();
-    FilteredRay ray(s, layerMask, query, false);
-    s.world->rayTest(from, to, ray);
-    if (ray.best.collider == nullptr) {
+    const std::vector<RayCandidate> hits = CastRay(s, from, to, layerMask, query);
+    if (hits.empty()) {
         return false;
     }
-    hit = ToHit(ray.best, from, to, query);
+    // Ties go to the first found, which is stable for a given world.
+    const auto nearest = std::min_element(hits.begin(), hits.end(), [](const RayCandidate& a, const RayCandidate& b) {
+        return a.fraction < b.fraction;
+    });
+    hit = ToHit(*nearest, from, to, query);
     return true;
 }
 
@@ -258,12 +399,11 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     }
     Impl& s = impl();
     s.SyncStructure();
-    FilteredRay ray(s, layerMask, query, true);
-    s.world->rayTest(from, to, ray);
-    std::stable_sort(ray.hits.begin(), ray.hits.end(),
+    std::vector<RayCandidate> hits = CastRay(s, from, to, layerMask, query);
+    std::stable_sort(hits.begin(), hits.end(),
                      [](const RayCandidate& a, const RayCandidate& b) { return a.fraction < b.fraction; });
-    out.reserve(ray.hits.size());
-    for (const RayCandidate& c : ray.hits) {
+    out.reserve(hits.size());
+    for (const RayCandidate& c : hits) {
         out.push_back(ToHit(c, from, to, query));
     }
     return out;

@@ -253,6 +253,9 @@ btRigidBody* Rigidbody::nativeBody() {
     if (proxy == nullptr || !proxy->registered) {
         return nullptr;
     }
+    if (proxy->inWorld && !proxy->dirty) {
+        return proxy->body.get();
+    }
     PhysicsWorld::Get().Sync();
     return proxy->inWorld ? proxy->body.get() : nullptr;
 }

@@ -26,28 +26,25 @@ std::string_view DependencyStatusName(DependencyStatus status) {
     return "UnavailableOther";
 }
 
-AnalyticsClient::~AnalyticsClient() {
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
+void AnalyticsClient::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> completion) {
+    m_pending = std::move(completion);
+    m_hasPending = true;
 }
 
-void AnalyticsClient::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> completion) {
-    if (m_worker.joinable()) {
-        m_worker.join();
+void AnalyticsClient::EndOfFrame() {
+    // The check runs on a worker, started and waited for at the end of the frame that asked: the answer
+    // never lands in the middle of a frame, so a run repeats exactly.
+    if (!m_hasPending) {
+        return;
     }
+    m_hasPending = false;
     const DependencyStatus status = s_status;
-    m_worker = std::thread([status, done = std::move(completion)] {
+    std::thread worker([status, done = std::move(m_pending)] {
         if (done) {
             done(status);
         }
     });
-}
-
-void AnalyticsClient::EndOfFrame() {
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
+    worker.join();
 }
 
 void AnalyticsClient::LogEvent(std::string_view name, std::string_view parameterName, std::string_view parameterValue) {

@@ -20,12 +20,10 @@ std::string_view DependencyStatusName(DependencyStatus status);
 
 class AnalyticsClient : public EngineSystem {
 public:
-    ~AnalyticsClient() override;
-
     static AnalyticsClient& Get() { return Engine::Get().System<AnalyticsClient>(); }
 
-    // Checks the service's dependencies on a worker thread and calls `completion` there with the result.
-    // Headless runs wait for the worker at the end of the frame that asked, so runs repeat.
+    // Checks the service's dependencies on a worker thread and calls `completion` there with the result,
+    // at the end of the frame that asked.
     void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> completion);
     void SetAnalyticsCollectionEnabled(bool enabled) { m_collecting.store(enabled); }
     bool collectionEnabled() const { return m_collecting.load(); }
@@ -42,7 +40,8 @@ public:
 private:
     static inline DependencyStatus s_status = DependencyStatus::Available;
     std::atomic<bool> m_collecting{false};
-    std::thread m_worker;
+    std::function<void(DependencyStatus)> m_pending;
+    bool m_hasPending = false;
     bool m_reportedWriteFailure = false;
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+
+// The stunt levels of the four stunt modes: each level's track and its rules, as plain data that the
+// mode scenes turn into level props and track objects.
+
+#include "content/track_builder.hpp"
+
+#include <string>
+
+namespace tolva {
+
+// Modes as the session numbers them: 0 GT stunts, 1 Mega ramp, 2 Impossible tracks, 3 Multiplayer race.
+inline constexpr int kStuntModeCount = 4;
+
+// Camera-angle volumes slow the game to this share of real time for this much game time; the level
+// clock runs in real time, so each volume costs (1 / scale - 1) x seconds of the time budget.
+inline constexpr float kCameraVolumeGameSeconds = 2.0f;
+inline constexpr float kCameraVolumeTimeScale = 0.2f;
+
+struct StuntLevelData {
+    TrackDescription track;
+    // The level's rules, named as the level controller reads them.
+    int winReward = 0;
+    int loseReward = 0;
+    int survivalChances = 3;
+    bool isKillingIncluded = false;
+    int perKillReward = 0;
+    bool isObjecttiveIncluded = false;
+    int perObjectiveReward = 0;
+    bool isTimeBased = true;
+    int timeInSeconds = 60; // about 1.6 x the racing line's drive time plus the camera volumes' slow motion
+    int timeReward = 0;
+    bool failOnTimeUp = true;
+    bool showInstruction = true;
+    std::string levelInstruction;
+    // Multiplayer: rival cars on the grid, and the share of the racing line's speed their drivers keep
+    // where the line does not hold a stunt's exact speed.
+    int rivals = 0;
+    float rivalPace = 1.0f;
+};
+
+// Levels of a mode; 0 for a mode that has no stunt levels.
+int StuntLevelCount(int mode);
+// A level of a mode; an index or mode out of range logs a warning and gives the nearest level there is.
+const StuntLevelData& StuntLevel(int mode, int levelIndex);
+
+} // namespace tolva

@@ -1,0 +1,543 @@
+// The four stunt mode scenes. Each builds the chosen level of its mode from the track builder's
+// description, the garage's cars, the HUD and panels, the intro fly-over and, in the race, the rivals.
+
+#include "content/stunt_scenes.hpp"
+
+#include "content/gameplay_ui_builder.hpp"
+#include "content/procedural_meshes.hpp"
+#include "content/process_services.hpp"
+#include "content/racing_line.hpp"
+#include "content/sound_bank.hpp"
+#include "content/stunt_levels.hpp"
+#include "content/textures.hpp"
+#include "content/vehicles.hpp"
+#include "core/game_manager.hpp"
+#include "core/scenes.hpp"
+#include "core/tags.hpp"
+#include "platform/animator.hpp"
+#include "platform/audio.hpp"
+#include "platform/camera.hpp"
+#include "platform/collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/kits/ai_driver.hpp"
+#include "platform/kits/car_controller.hpp"
+#include "platform/kits/follow_camera.hpp"
+#include "platform/kits/scenery_tween_animator.hpp"
+#include "platform/kits/vehicle_registry.hpp"
+#include "platform/light.hpp"
+#include "platform/particle_system.hpp"
+#include "platform/render_settings.hpp"
+#include "platform/renderer.hpp"
+#include "platform/rigidbody.hpp"
+#include "stunt/camera_angle_changer.hpp"
+#include "stunt/coins_pickup.hpp"
+#include "stunt/finish_animation.hpp"
+#include "stunt/random_ai_car_color.hpp"
+#include "stunt/start_animation.hpp"
+#include "stunt/tolva_game_controller.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolva {
+
+namespace {
+
+// The skies a player chooses from: each with its own light and fog.
+struct SkyLook {
+    const char* name;
+    Color tint, horizon, ground, fog, sunColor;
+    float fogDensity;
+};
+
+const SkyLook kSkies[] = {
+    {"Sky_Day", Color::FromBytes(60, 140, 255), Color::FromBytes(200, 230, 255), Color::FromBytes(90, 110, 80),
+     Color::FromBytes(190, 220, 250), Color::FromBytes(255, 246, 228), 0.0025f},
+    {"Sky_Sunset", Color::FromBytes(70, 60, 150), Color::FromBytes(255, 150, 80), Color::FromBytes(80, 50, 60),
+     Color::FromBytes(250, 160, 110), Color::FromBytes(255, 180, 120), 0.0035f},
+    {"Sky_Night", Color::FromBytes(8, 12, 40), Color::FromBytes(40, 50, 110), Color::FromBytes(10, 12, 20),
+     Color::FromBytes(30, 36, 80), Color::FromBytes(170, 190, 255), 0.004f},
+};
+
+// After the controller's creation and before its start, the scene paints the chosen car.
+class LevelSceneStarter : public Component {
+public:
+    Ref<Tolva_GameController> controller;
+    Ref<StartAnimation> intro;
+
+    void Awake() override {
+        if (controller) {
+            controller->SetMaterials();
+        }
+    }
+    void Start() override {
+        if (intro) {
+            intro->SetInitialValues();
+        }
+    }
+    void Refs(RefVisitor& v) override { v(controller, intro); }
+};
+
+// Puts the chase camera behind the player's car once it exists and registers it as the active one.
+class PlayerCarRegistration : public Component {
+public:
+    void Start() override {
+        VehicleRegistry::RegisterPlayerVehicle(gameObject());
+        if (auto* camera = FindObjectOfType<FollowCamera>()) {
+            camera->SetTarget(gameObject());
+            camera->Snap();
+        }
+    }
+};
+
+// The button of the controls-selection panel goes on with the fly-over once the layout is chosen.
+class ControlsChosen : public Component {
+public:
+    Ref<StartAnimation> intro;
+    void Continue() {
+        if (intro) {
+            intro->PlayAnimation();
+        }
+    }
+    void Refs(RefVisitor& v) override { v(intro); }
+};
+
+Material TrackMaterial(TrackMaterial slot) {
+    switch (slot) {
+    case TrackMaterial::Road: {
+        Material m("Road", Color::white());
+        m.mainTexture = Textures::Get("road");
+        return m;
+    }
+    case TrackMaterial::Kerb: {
+        Material m("Kerb", Color::white());
+        m.mainTexture = Textures::Get("kerb");
+        return m;
+    }
+    case TrackMaterial::Ramp: {
+        Material m("Ramp", Color::white());
+        m.mainTexture = Textures::Get("hazard");
+        return m;
+    }
+    case TrackMaterial::Support:
+        break;
+    }
+    return Material("Support", Color::FromBytes(150, 156, 170));
+}
+
+GameObject* Visual(Transform* parent, const char* name, const MeshPtr& mesh, std::vector<Material> materials) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    go->AddComponent<MeshRenderer>()->materials = std::move(materials);
+    return go;
+}
+
+GameObject* Marker(Transform* parent, const char* name, const TrackMarker& marker) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->transform()->SetPositionAndRotation(marker.position, marker.rotation);
+    return go;
+}
+
+BoxCollider* Trigger(GameObject* go, const Vector3& size, std::string_view tag) {
+    go->tag = std::string(tag);
+    auto* box = go->AddComponent<BoxCollider>();
+    box->size = size;
+    box->isTrigger = true;
+    return box;
+}
+
+void Spin(GameObject* go, float degreesPerSecond) {
+    auto* spin = go->AddComponent<SceneryTweenAnimator>();
+    SceneryTweenAnimator::SceneryTween tween;
+    tween.kind = SceneryTweenAnimator::TweenKind::RotateForever;
+    tween.degreesPerSecond = {0.0f, degreesPerSecond, 0.0f};
+    spin->tweens.push_back(tween);
+}
+
+ParticleSystem* Confetti(Transform* parent, const Vector3& position, Color color) {
+    GameObject* go = GameObject::Create("Celebration", parent);
+    go->transform()->SetLocalPosition(position);
+    auto* burst = go->AddComponent<ParticleSystem>();
+    burst->loop = true;
+    burst->emissionRate = 60.0f;
+    burst->startLifetime = {1.0f, 2.0f};
+    burst->startSpeed = {6.0f, 12.0f};
+    burst->startSize = {0.2f, 0.4f};
+    burst->startColor = color;
+    burst->gravityModifier = 0.6f;
+    go->AddComponent<MeshRenderer>()->materials = {Material("Confetti", Color::white())};
+    go->GetComponent<MeshRenderer>()->materials[0].shader = "Particle";
+    go->SetActive(false);
+    return burst;
+}
+
+struct LevelObjects {
+    GameObject* level = nullptr;
+    GameObject* spawn = nullptr;
+    std::vector<Transform*> rivalGrid;
+    std::vector<float> rivalLanes;
+    std::vector<Transform*> introPoses;
+};
+
+// The level template: the track, its collider, its racing line and every marker as a scene object.
+LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& data) {
+    const BuiltTrack track = BuildTrack(data.track);
+    LevelObjects out;
+    out.level = GameObject::CreateTemplate("Level_" + std::to_string(mode + 1) + "_" + std::to_string(levelIndex + 1));
+    Transform* root = out.level->transform();
+    auto* line = out.level->AddComponent<RacingLine>();
+    line->points = track.racingLine;
+
+    std::vector<Material> trackMaterials;
+    for (int slot = 0; slot < kTrackMaterialCount; ++slot) {
+        trackMaterials.push_back(TrackMaterial(static_cast<enum TrackMaterial>(slot)));
+    }
+    Visual(root, "Track", track.renderMesh, trackMaterials);
+    GameObject* collider = GameObject::Create("TrackCollider", root);
+    collider->layer = TrackLayer();
+    collider->AddComponent<MeshCollider>()->sharedMesh = track.collisionMesh;
+
+    if (!data.track.fallCatcher) {
+        GameObject* ground = Visual(root, "Ground", meshes::Box({3000.0f, 1.0f, 3000.0f}), {});
+        Material grass("Ground", Color::white());
+        grass.mainTexture = Textures::Get("grass");
+        ground->GetComponent<MeshRenderer>()->materials = {grass};
+        ground->transform()->SetLocalPosition({0.0f, data.track.groundHeight - 0.55f, 0.0f});
+        ground->layer = TrackLayer();
+        ground->AddComponent<BoxCollider>()->size = {3000.0f, 1.0f, 3000.0f};
+    }
+
+    int coinIndex = 0;
+    for (const TrackMarker& marker : track.markers) {
+        switch (marker.kind) {
+        case MarkerKind::Spawn:
+            out.spawn = Marker(root, "SpawnPoint", marker);
+            break;
+        case MarkerKind::RivalSpawn:
+            out.rivalGrid.push_back(Marker(root, "RivalGrid", marker)->transform());
+            out.rivalLanes.push_back(marker.lateral);
+            break;
+        case MarkerKind::IntroCamera:
+            out.introPoses.push_back(Marker(root, "IntroPose", marker)->transform());
+            break;
+        case MarkerKind::CheckPoint: {
+            GameObject* go = Marker(root, "CheckPoint", marker);
+            Trigger(go, marker.size, Tags::checkPointTag);
+            Visual(go->transform(), "Gate", meshes::Gate(marker.size.x, 6.0f),
+                   {Material("GatePost", Color::FromBytes(38, 160, 252)), Material("GateBanner", Color::white())})
+                ->transform()
+                ->SetLocalPosition({0.0f, -marker.size.y * 0.5f, 0.0f});
+            break;
+        }
+        case MarkerKind::Nitro: {
+            GameObject* go = Marker(root, "NitroPickup", marker);
+            Trigger(go, {2.0f, 2.0f, 2.0f}, Tags::nitroTag);
+            Visual(go->transform(), "Canister", meshes::NitroCanister(),
+                   {Material("Nitro", Color::white()), Material("NitroCap", Color::white())});
+            Spin(go, 120.0f);
+            break;
+        }
+        case MarkerKind::Coin: {
+            GameObject* go = Marker(root, ("Coin" + std::to_string(++coinIndex)).c_str(), marker);
+            auto* sphere = go->AddComponent<SphereCollider>();
+            sphere->radius = 1.2f;
+            sphere->isTrigger = true;
+            go->AddComponent<CoinsPickup>();
+            Visual(go->transform(), "CoinModel", meshes::Coin(), {Material("Coin", Color::white())});
+            Spin(go, 180.0f);
+            break;
+        }
+        case MarkerKind::CameraAngle: {
+            GameObject* go = Marker(root, "CameraAngle", marker);
+            Trigger(go, marker.size, "Untagged");
+            auto* changer = go->AddComponent<CameraAngleChanger>();
+            changer->resetTime = kCameraVolumeGameSeconds;
+            changer->slowDownTimeScale = kCameraVolumeTimeScale;
+            go->AddComponent<AudioSource>()->playOnAwake = false;
+            break;
+        }
+        case MarkerKind::Finish: {
+            GameObject* go = Marker(root, "Finish", marker);
+            Trigger(go, marker.size, Tags::finishTag);
+            GameObject* gate = Visual(go->transform(), "FinishGate", meshes::Gate(marker.size.x, 8.0f),
+                                      {Material("FinishPost", Color::FromBytes(232, 36, 72)),
+                                       Material("FinishBanner", Color::white())});
+            gate->GetComponent<MeshRenderer>()->materials[1].mainTexture = Textures::Get("checker");
+            gate->transform()->SetLocalPosition({0.0f, -marker.size.y * 0.5f, 0.0f});
+            // Direct children of the finish are its celebration, shown when the player crosses.
+            Confetti(go->transform(), {-marker.size.x * 0.5f, 6.0f, 0.0f}, Color::FromBytes(255, 204, 0));
+            Confetti(go->transform(), {marker.size.x * 0.5f, 6.0f, 0.0f}, Color::FromBytes(232, 36, 72));
+            break;
+        }
+        case MarkerKind::FinishPark: {
+            GameObject* park = Marker(root, "FinishPark", marker);
+            GameObject* carPoint = GameObject::Create("CarPoint", park->transform());
+            auto* finish = park->AddComponent<FinishAnimation>();
+            finish->carPoint = carPoint->transform();
+            for (int i = 0; i < 2; ++i) {
+                GameObject* cam = GameObject::Create(i == 0 ? "VictoryCam" : "DefeatCam", park->transform());
+                cam->transform()->SetLocalPosition({i == 0 ? 7.0f : -7.0f, 3.0f, 9.0f});
+                cam->transform()->LookAt(park->transform()->position() + Vector3{0.0f, 1.0f, 0.0f});
+                cam->AddComponent<Camera>()->depth = 1.0f;
+                cam->SetActive(false);
+                (i == 0 ? finish->victoryCams : finish->defeatCams).push_back(cam);
+            }
+            break;
+        }
+        case MarkerKind::SpiralEnter:
+            Trigger(Marker(root, "SpiralEnter", marker), marker.size, Tags::spiralEnterTag);
+            break;
+        case MarkerKind::SpiralExit:
+            Trigger(Marker(root, "SpiralExit", marker), marker.size, Tags::spiralExitTag);
+            break;
+        case MarkerKind::DeadZone:
+            Trigger(Marker(root, "DeadZone", marker), marker.size, Tags::deadZoneTag);
+            break;
+        case MarkerKind::Hurdle: {
+            GameObject* go = Marker(root, "Hurdle", marker);
+            go->tag = std::string(Tags::hurdleTag);
+            go->layer = TrackLayer();
+            go->AddComponent<BoxCollider>()->size = marker.size;
+            Material hazard("Hurdle", Color::white());
+            hazard.mainTexture = Textures::Get("hazard");
+            Visual(go->transform(), "HurdleModel", meshes::Box(marker.size), {hazard});
+            break;
+        }
+        }
+    }
+    // Loops count as spirals for the vehicles: alignment would turn a car upright half-way round, so the
+    // same triggers that switch it off in spirals bracket every loop.
+    for (std::size_t i = 0; i < track.racingLine.size(); ++i) {
+        const RacingLinePoint& point = track.racingLine[i];
+        const bool loop = point.kind == PieceKind::Loop;
+        const bool startsLoop = loop && (i == 0 || track.racingLine[i - 1].kind != PieceKind::Loop);
+        const bool endsLoop =
+            loop && (i + 1 == track.racingLine.size() || track.racingLine[i + 1].kind != PieceKind::Loop);
+        if (!startsLoop && !endsLoop) {
+            continue;
+        }
+        GameObject* go = GameObject::Create(startsLoop ? "LoopEnter" : "LoopExit", root);
+        go->transform()->SetPositionAndRotation(point.position + point.up * 2.0f,
+                                                Quaternion::LookRotation(point.forward, point.up));
+        Trigger(go, {point.halfWidth * 2.0f, 4.0f, 1.5f}, startsLoop ? Tags::spiralEnterTag : Tags::spiralExitTag);
+    }
+    if (data.track.fallCatcher) {
+        // Everything that falls off a track in the sky ends here.
+        GameObject* below = GameObject::Create("FallCatcher", root);
+        below->transform()->SetLocalPosition({0.0f, data.track.groundHeight - 40.0f, 0.0f});
+        Trigger(below, {4000.0f, 20.0f, 4000.0f}, Tags::deadZoneTag);
+    }
+    return out;
+}
+
+void Lighting(GameObject*& sunObject, Light*& sun) {
+    const int sky = std::clamp(GameManager::Instance().selectedSky, 0, static_cast<int>(std::size(kSkies)) - 1);
+    const SkyLook& look = kSkies[sky];
+    sunObject = GameObject::Create("Directional Light");
+    sunObject->transform()->SetRotation(Quaternion::Euler(48.0f, -35.0f, 0.0f));
+    sun = sunObject->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->color = look.sunColor;
+    sun->intensity = 1.1f;
+    RenderSettings::sun = sun;
+    RenderSettings::fog = true;
+    RenderSettings::fogColor = look.fog;
+    RenderSettings::fogDensity = look.fogDensity;
+    RenderSettings::fogMode = FogMode::Exponential;
+    RenderSettings::ambientSkyColor = look.horizon * 0.55f;
+    RenderSettings::ambientGroundColor = look.ground * 0.5f;
+}
+
+void BuildStuntScene(int mode) {
+    BuildProcessServices();
+    GameManager& session = GameManager::Instance();
+    const int levelCount = StuntLevelCount(mode);
+    const int levelIndex = std::clamp(session.selectedLevel, 0, levelCount - 1);
+
+    GameObject* sunObject = nullptr;
+    Light* sun = nullptr;
+    Lighting(sunObject, sun);
+
+    // The chase camera rig.
+    GameObject* cameraObject = GameObject::Create("Main Camera");
+    cameraObject->tag = "MainCamera";
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->farClipPlane = 1500.0f;
+    auto* follow = cameraObject->AddComponent<FollowCamera>();
+    follow->distance = 7.5f;
+    follow->height = 2.6f;
+
+    // Sounds of play.
+    GameObject* soundObject = GameObject::Create("GameplaySounds");
+    auto sound = [&](std::string_view clip, bool loop = false, float volume = 1.0f) {
+        GameObject* go = GameObject::Create(std::string(clip), soundObject->transform());
+        auto* source = go->AddComponent<AudioSource>();
+        source->clip = SoundBank::Get(clip);
+        source->loop = loop;
+        source->playOnAwake = false;
+        source->volume = volume;
+        return source;
+    };
+
+    GameObject* controllerObject = GameObject::Create("GameController");
+    auto* controller = controllerObject->AddComponent<Tolva_GameController>();
+    controller->PreviousScene = SceneManager::IsRegistered(SceneName(Scenes::MyLevelSelection))
+                                    ? Scenes::MyLevelSelection
+                                    : Scenes::MyMainMenu;
+    controller->directionalLight = sun;
+    controller->GameWinDelay = 2.0f;
+    controller->GameLooseDelay = 2.0f;
+    controller->totalTime = 5.0f;
+    controller->developerPageUrl = "https://tolvastunts.example.com/games";
+    GamePlay_Sounds& sounds = controller->soundProps;
+    sounds.bgMusic = sound(SoundBank::kMusicRace, true, 0.45f);
+    sounds.bgMusic->playOnAwake = true;
+    sounds.winSFX = sound(SoundBank::kCheer);
+    sounds.loseSFX = sound(SoundBank::kCrash);
+    sounds.countDownSFX = sound(SoundBank::kCountdownBeep, false, 0.6f);
+    sounds.nitroSFX = sound(SoundBank::kNitro, true);
+    sounds.nitroStartSFX = sound(SoundBank::kNitro);
+    sounds.nitroPickSFX = sound(SoundBank::kCoin);
+    sounds.checkPointSFX = sound(SoundBank::kCheckpoint);
+    sounds.cheerUpSFX = sound(SoundBank::kCheer, false, 0.8f);
+    sounds.coinSound = sound(SoundBank::kCoin, false, 0.7f);
+    sounds.bgmArr = {SoundBank::Get(SoundBank::kMusicRace), SoundBank::Get(SoundBank::kMusicMenu),
+                     SoundBank::Get(SoundBank::kMusicEndless)};
+
+    for (const SkyLook& look : kSkies) {
+        controller->selectedSkies.push_back(RenderSettings::MakeSky(look.name, look.tint, look.horizon, look.ground));
+    }
+
+    // The levels of the mode: every level's rules, and the geometry of the one being played.
+    LevelObjects built;
+    ModeProps modeProps;
+    for (int i = 0; i < levelCount; ++i) {
+        const StuntLevelData& data = StuntLevel(mode, i);
+        Gameplay_Level_Props props;
+        props.winReward = data.winReward;
+        props.loseReward = data.loseReward;
+        props.survivalChances = data.survivalChances;
+        props.isKillingIncluded = data.isKillingIncluded;
+        props.perKillReward = data.perKillReward;
+        props.isObjecttiveIncluded = data.isObjecttiveIncluded;
+        props.perObjectiveReward = data.perObjectiveReward;
+        props.isTimeBased = data.isTimeBased;
+        props.timeInSeconds = data.timeInSeconds;
+        props.timeReward = data.timeReward;
+        props.failOnTimeUp = data.failOnTimeUp;
+        props.showInstruction = data.showInstruction;
+        props.levelInstruction = data.levelInstruction;
+        if (i == levelIndex) {
+            built = BuildLevelTemplate(mode, i, data);
+            props.gameLevel = built.level;
+            if (built.spawn != nullptr) {
+                // The spawn point is a scene object of its own: the level copy is made at the template's pose.
+                GameObject* spawn = GameObject::Create("SpawnPoint");
+                spawn->transform()->SetPositionAndRotation(built.spawn->transform()->position(),
+                                                           built.spawn->transform()->rotation());
+                props.spawnPoint = spawn->transform();
+            }
+        }
+        modeProps.gameplay_Level_Props.push_back(std::move(props));
+    }
+    controller->modeProps = {modeProps};
+
+    // The HUD, the panels and the two on-screen control layouts.
+    const GameplayUIObjects ui = BuildGameplayUI(*controller);
+
+    for (const VehicleSpec& spec : Vehicles()) {
+        Gameplay_PlayerProps props;
+        GameObject* car = BuildCarTemplate(spec, Driver::Player);
+        car->AddComponent<PlayerCarRegistration>();
+        car->AddComponent<LineFollower>();
+        props.player = car;
+        props.playerControls = ui.controls;
+        props.playerTextures = BodyTextures(spec);
+        controller->playerProps.push_back(std::move(props));
+    }
+
+    // The intro fly-over: three cameras over the start, then the chase camera takes over.
+    GameObject* introObject = GameObject::Create("StartAnimation");
+    auto* intro = introObject->AddComponent<StartAnimation>();
+    intro->_MainCam = camera;
+    intro->VehicleControls = ui.controls;
+    intro->controlsSelectionPanel = ui.controlsSelectionPanel;
+    intro->soundDelay = 0.5f;
+    for (std::size_t i = 0; i < built.introPoses.size() && i < 3; ++i) {
+        GameObject* cam = GameObject::Create("IntroCam" + std::to_string(i + 1), introObject->transform());
+        cam->transform()->SetPositionAndRotation(built.introPoses[i]->position(), built.introPoses[i]->rotation());
+        cam->AddComponent<Camera>()->farClipPlane = 1500.0f;
+        cam->SetActive(false);
+        intro->_AnimCams.push_back(cam);
+        intro->_Sounds.push_back(sound(SoundBank::kCountdownBeep, false, 0.5f));
+    }
+    intro->_Sounds.push_back(sound(SoundBank::kCountdownGo, false, 0.7f));
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = "IntroFlyOver";
+    clip->AddEvent<StartAnimation>(0.0f, "StartAnim", &StartAnimation::StartAnim);
+    const float step = 1.4f;
+    for (std::size_t i = 0; i <= intro->_AnimCams.size(); ++i) {
+        clip->AddEvent<StartAnimation>(0.05f + step * static_cast<float>(i), "SwitchCamera",
+                                       &StartAnimation::SwitchCamera);
+    }
+    const float end = 0.1f + step * static_cast<float>(intro->_AnimCams.size());
+    clip->AddEvent<StartAnimation>(end, "EnableCameras", &StartAnimation::EnableCameras);
+    Ref<Tolva_GameController> controllerRef = controller;
+    clip->AddEvent(end, "OnIntroFinished", [controllerRef](GameObject&) {
+        if (controllerRef) {
+            controllerRef->OnIntroFinished();
+        }
+    });
+    clip->length = end + 0.1f;
+    auto* animator = introObject->AddComponent<Animator>();
+    animator->AddState("FlyOver", clip);
+    animator->SetEnabled(false);
+    intro->startAnimator = animator;
+
+    if (mode == 3) {
+        const StuntLevelData& data = StuntLevel(mode, levelIndex);
+        const auto& vehicles = Vehicles();
+        for (int r = 0; r < data.rivals && r < static_cast<int>(built.rivalGrid.size()); ++r) {
+            GameObject* rival = BuildCarTemplate(vehicles[static_cast<std::size_t>(r + 1) % vehicles.size()],
+                                                 Driver::Rival);
+            auto* paint = rival->AddComponent<RandomAICarColor>();
+            paint->carColors = {Color::FromBytes(255, 112, 24), Color::FromBytes(92, 214, 60),
+                                Color::FromBytes(38, 160, 252), Color::FromBytes(170, 60, 230),
+                                Color::FromBytes(250, 250, 250)};
+            auto* pace = rival->AddComponent<LineFollower>();
+            pace->pace = data.rivalPace;
+            // Rivals hold the lane they start in, so the player can pass on the line between them.
+            const float lane = built.rivalLanes[static_cast<std::size_t>(r)];
+            pace->lateral = lane != 0.0f ? lane : (r % 2 == 0 ? -3.0f : 3.0f);
+            intro->aiPrefabs.push_back(rival);
+            GameObject* grid = GameObject::Create("RivalStart" + std::to_string(r + 1));
+            grid->transform()->SetPositionAndRotation(built.rivalGrid[static_cast<std::size_t>(r)]->position(),
+                                                      built.rivalGrid[static_cast<std::size_t>(r)]->rotation());
+            intro->aiSpawnPoints.push_back(grid->transform());
+        }
+    }
+    if (ui.controlsSelectionPanel != nullptr) {
+        auto* chosen = ui.controlsSelectionPanel->AddComponent<ControlsChosen>();
+        chosen->intro = intro;
+        for (Button* button : {ui.chooseButtonsLayout, ui.chooseWheelLayout}) {
+            if (button != nullptr) {
+                button->onClick.AddPersistentListener(chosen, &ControlsChosen::Continue);
+            }
+        }
+    }
+
+    GameObject* starterObject = GameObject::Create("LevelSceneStarter");
+    auto* starter = starterObject->AddComponent<LevelSceneStarter>();
+    starter->controller = controller;
+    starter->intro = intro;
+}
+
+} // namespace
+
+void RegisterStuntScenes() {
+    for (int mode = 0; mode < 4; ++mode) {
+        SceneManager::Register(std::string(SceneName(SceneForMode(mode))), [mode] { BuildStuntScene(mode); });
+    }
+}
+
+} // namespace tolva

@@ -1,0 +1,173 @@
+#include "content/vehicles.hpp"
+
+#include "content/procedural_meshes.hpp"
+#include "content/sound_bank.hpp"
+#include "platform/audio.hpp"
+#include "platform/collider.hpp"
+#include "platform/kits/ai_driver.hpp"
+#include "platform/kits/car_controller.hpp"
+#include "platform/kits/lamp.hpp"
+#include "platform/kits/wheel_collider.hpp"
+#include "platform/particle_system.hpp"
+#include "platform/physics.hpp"
+#include "platform/renderer.hpp"
+#include "platform/rigidbody.hpp"
+#include "stunt/angle_adjuster.hpp"
+#include "stunt/vehicle_manager.hpp"
+
+namespace tolva {
+
+namespace {
+
+// Bends the engine loop's pitch with the revs, as the car controller reports them.
+class EngineSound : public Component {
+public:
+    Ref<CarController> car;
+    Ref<AudioSource> source;
+
+    void Update() override {
+        if (car && source) {
+            source->pitch = 0.7f + car->enginePitch() * 1.1f;
+        }
+    }
+    void Refs(RefVisitor& v) override { v(car, source); }
+};
+
+GameObject* Part(GameObject* parent, const char* name, const MeshPtr& mesh, std::vector<Material> materials,
+                 const Vector3& position) {
+    GameObject* go = GameObject::Create(name, parent->transform());
+    go->transform()->SetLocalPosition(position);
+    go->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    go->AddComponent<MeshRenderer>()->materials = std::move(materials);
+    return go;
+}
+
+Material Lit(std::string name, Color color) {
+    Material m(std::move(name), color);
+    m.shader = "Standard";
+    return m;
+}
+
+} // namespace
+
+int TrackLayer() {
+    static const int layer = [] {
+        LayerMask::SetLayerName(9, "Track");
+        return 9;
+    }();
+    return layer;
+}
+
+const std::vector<VehicleSpec>& Vehicles() {
+    static const std::vector<VehicleSpec> vehicles = {
+        {"BLAZE GT", 60, 45, 55, 0, 180.0f, 7000.0f, Color::FromBytes(232, 36, 72)},
+        {"VOLT RUNNER", 55, 60, 70, 2500, 190.0f, 7400.0f, Color::FromBytes(38, 160, 252)},
+        {"SOLAR FANG", 75, 70, 60, 6000, 200.0f, 7800.0f, Color::FromBytes(255, 204, 0)},
+        {"NIGHT VIPER", 85, 90, 85, 12000, 215.0f, 8400.0f, Color::FromBytes(92, 214, 60)},
+    };
+    return vehicles;
+}
+
+std::vector<TexturePtr> BodyTextures(const VehicleSpec& spec) {
+    // Flat paint in the car's colour and three alternatives; the body material multiplies them.
+    std::vector<TexturePtr> textures;
+    const Color paints[] = {spec.bodyColor, Color::FromBytes(245, 245, 245), Color::FromBytes(30, 30, 36),
+                            Color::FromBytes(255, 112, 24)};
+    for (const Color& paint : paints) {
+        auto texture = std::make_shared<Texture2D>(4, 4, paint);
+        texture->name = spec.name + " paint";
+        textures.push_back(texture);
+    }
+    return textures;
+}
+
+GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver) {
+    GameObject* car = GameObject::CreateTemplate(spec.name);
+    car->tag = driver == Driver::Player ? "Player" : "AI";
+    // The root sits at the centre of mass; the ground is 0.6 m below it at rest.
+    auto* body = car->AddComponent<Rigidbody>();
+    body->mass = 1200.0f;
+    body->angularDrag = 0.05f;
+    body->canSleep = false;
+    body->SetCenterOfMass(Vector3::zero());
+
+    GameObject* chassis = GameObject::Create("Chassis", car->transform());
+    auto* box = chassis->AddComponent<BoxCollider>();
+    // Shorter than the body so the flat bottom clears loop floors; the bumpers are only drawn.
+    box->center = {0.0f, 0.0f, 0.0f};
+    box->size = {1.8f, 0.5f, 3.7f};
+
+    const Material bodyPaint = Lit(spec.name + "_Body", spec.bodyColor);
+    Part(car, "Body", meshes::CarBody(),
+         {bodyPaint, Lit("Glass", Color::FromBytes(40, 60, 90)), Lit("Trim", Color::white())},
+         {0.0f, -0.6f, 0.0f});
+
+    auto* controller = car->AddComponent<CarController>();
+    controller->isPlayerVehicle = driver == Driver::Player;
+    controller->useKeyboard = driver == Driver::Player;
+    controller->useMobileControls = driver == Driver::Player;
+    controller->externalInput = driver == Driver::Rival;
+    controller->topSpeed = spec.topSpeedKmh;
+    controller->maxEngineForce = spec.engineForce;
+    controller->groundLayers = 1 << TrackLayer();
+
+    const Vector3 wheelPositions[4] = {{-0.8f, 0.1f, 1.35f}, {0.8f, 0.1f, 1.35f}, {-0.8f, 0.1f, -1.35f},
+                                       {0.8f, 0.1f, -1.35f}};
+    const char* wheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+    for (int i = 0; i < 4; ++i) {
+        GameObject* wheelObject = GameObject::Create(wheelNames[i], car->transform());
+        wheelObject->transform()->SetLocalPosition(wheelPositions[i]);
+        auto* wheel = wheelObject->AddComponent<WheelCollider>();
+        GameObject* model = Part(car, (std::string(wheelNames[i]) + "Model").c_str(), meshes::Wheel(),
+                                 {Lit("Tyre", Color::white()), Lit("Rim", Color::white())},
+                                 wheelPositions[i] + Vector3{0.0f, -0.35f, 0.0f});
+        wheel->wheelModel = model->transform();
+    }
+
+    GameObject* flame = GameObject::Create("NitroFlame", car->transform());
+    flame->transform()->SetLocalPosition({0.0f, -0.2f, -2.3f});
+    flame->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 180.0f, 0.0f));
+    auto* particles = flame->AddComponent<ParticleSystem>();
+    particles->loop = true;
+    particles->playOnAwake = true;
+    particles->emissionRate = 80.0f;
+    particles->startLifetime = {0.15f, 0.3f};
+    particles->startSpeed = {6.0f, 9.0f};
+    particles->startSize = {0.35f, 0.6f};
+    particles->startColor = Color::FromBytes(120, 200, 255);
+    particles->endColor = Color(1.0f, 0.45f, 0.1f, 0.0f);
+    flame->AddComponent<MeshRenderer>()->materials = {Material("Nitro Flame", Color::white())};
+    flame->GetComponent<MeshRenderer>()->materials[0].shader = "Particle";
+
+    for (float side : {-0.6f, 0.6f}) {
+        GameObject* head = GameObject::Create("HeadLight", car->transform());
+        head->transform()->SetLocalPosition({side, -0.15f, 2.2f});
+        head->AddComponent<VehicleLamp>()->lampType = VehicleLamp::LampType::HeadLight;
+        GameObject* brake = GameObject::Create("BrakeLight", car->transform());
+        brake->transform()->SetLocalPosition({side, 0.0f, -2.2f});
+        brake->AddComponent<VehicleLamp>()->lampType = VehicleLamp::LampType::BrakeLight;
+    }
+
+    auto* engine = car->AddComponent<AudioSource>();
+    engine->clip = SoundBank::Get(SoundBank::kEngine);
+    engine->loop = true;
+    engine->playOnAwake = true;
+    engine->volume = driver == Driver::Player ? 0.5f : 0.25f;
+    auto* engineSound = car->AddComponent<EngineSound>();
+    engineSound->car = controller;
+    engineSound->source = engine;
+
+    auto* manager = car->AddComponent<VehicleManager>();
+    manager->vehicleType = driver == Driver::Player ? VehicleManager::VehicleType::Player
+                                                    : VehicleManager::VehicleType::AI;
+    manager->nitroEffect = flame;
+    auto* alignment = car->AddComponent<AngleAdjuster>();
+    alignment->detectionLayer = LayerMask(1 << TrackLayer());
+
+    auto* ai = car->AddComponent<AIDriver>();
+    // The player's driver is the autopilot: off unless autoplay hands it the wheel.
+    ai->SetEnabled(driver == Driver::Rival);
+    return car;
+}
+
+} // namespace tolva

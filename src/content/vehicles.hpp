@@ -1,0 +1,39 @@
+#pragma once
+
+// The garage's cars: their names, statistics and looks, and the templates the levels copy.
+
+#include "platform/material.hpp"
+#include "platform/object.hpp"
+
+#include <string>
+#include <vector>
+
+namespace tolva {
+
+struct VehicleSpec {
+    std::string name;
+    int health = 0; // the garage's three statistics, 0..100
+    int damage = 0;
+    int range = 0;
+    int price = 0;            // coins; 0 for the car every player starts with
+    float topSpeedKmh = 180.0f;
+    float engineForce = 7000.0f;
+    Color bodyColor;
+};
+
+const std::vector<VehicleSpec>& Vehicles();
+
+// The body paint textures a car can wear, the first being its own colour.
+std::vector<TexturePtr> BodyTextures(const VehicleSpec& spec);
+
+enum class Driver { Player, Rival };
+
+// A car template: rigid body, chassis collider, four wheel colliders with their models, car controller,
+// the stunt-level vehicle manager and alignment, an AI driver (the rivals' driver, the player's
+// autopilot), engine sound, lamps and the nitro flame. Made inside the scene being built.
+GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver);
+
+// The layer of race tracks, which the wheels, the alignment rays and the autopilot look at.
+int TrackLayer();
+
+} // namespace tolva

@@ -1,0 +1,586 @@
+#include "render/scene_renderer.hpp"
+
+#include "platform/camera.hpp"
+#include "platform/engine.hpp"
+#include "platform/light.hpp"
+#include "platform/particle_system.hpp"
+#include "platform/render_settings.hpp"
+#include "platform/renderer.hpp"
+#include "render/shaders.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tolva {
+
+namespace {
+
+struct Plane {
+    float a, b, c, d;
+};
+
+// The six planes of the view volume from the view-projection matrix, normals pointing inside.
+std::array<Plane, 6> FrustumPlanes(const Matrix4x4& m) {
+    auto row = [&](int r) { return std::array<float, 4>{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+    const auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+    std::array<Plane, 6> planes{};
+    for (int i = 0; i < 6; ++i) {
+        const auto& axis = i < 2 ? r0 : (i < 4 ? r1 : r2);
+        const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
+        planes[static_cast<std::size_t>(i)] = {r3[0] + sign * axis[0], r3[1] + sign * axis[1], r3[2] + sign * axis[2],
+                                               r3[3] + sign * axis[3]};
+    }
+    return planes;
+}
+
+bool Visible(const std::array<Plane, 6>& planes, const Bounds& box) {
+    for (const Plane& p : planes) {
+        // The corner of the box furthest along the plane's normal.
+        const float x = box.center.x + (p.a >= 0.0f ? box.extents.x : -box.extents.x);
+        const float y = box.center.y + (p.b >= 0.0f ? box.extents.y : -box.extents.y);
+        const float z = box.center.z + (p.c >= 0.0f ? box.extents.z : -box.extents.z);
+        if (p.a * x + p.b * y + p.c * z + p.d < 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InMask(int mask, int layer) {
+    return layer >= 0 && layer < 32 && ((static_cast<unsigned>(mask) >> static_cast<unsigned>(layer)) & 1u) != 0;
+}
+
+bool IsLit(const std::string& shader) {
+    return shader != "Unlit" && shader != "UI" && shader != "Particle" && shader != "Sky" && shader != "Blur";
+}
+
+Color Scaled(const Color& c, float s) {
+    return {c.r * s, c.g * s, c.b * s, 1.0f};
+}
+
+void SetVec3(GlProgram& program, const char* name, const Color& c) {
+    program.Set(name, Vector3{c.r, c.g, c.b});
+}
+
+int FogModeIndex() {
+    if (!RenderSettings::fog) {
+        return 0;
+    }
+    switch (RenderSettings::fogMode) {
+    case FogMode::Linear:
+        return 1;
+    case FogMode::Exponential:
+        return 2;
+    case FogMode::ExponentialSquared:
+        return 3;
+    }
+    return 0;
+}
+
+void SetFog(GlProgram& program) {
+    program.Set("uFogMode", FogModeIndex());
+    SetVec3(program, "uFogColor", RenderSettings::fogColor);
+    program.Set("uFogParams",
+                Vector3{RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance});
+}
+
+// The ambient light's three colours (overhead, horizon, below) under the current settings.
+std::array<Color, 3> AmbientColors() {
+    const float k = RenderSettings::ambientIntensity;
+    switch (RenderSettings::ambientMode) {
+    case AmbientMode::Skybox:
+        if (RenderSettings::skybox && RenderSettings::skybox->HasProperty("_SkyTint") &&
+            !RenderSettings::skybox->mainTexture) {
+            const Material& sky = *RenderSettings::skybox;
+            // The sky lights the world: half its brightness reaches the shade, so each sky tints the level.
+            return {Scaled(sky.GetColor("_SkyTint"), 0.55f * k), Scaled(sky.GetColor("_HorizonColor"), 0.5f * k),
+                    Scaled(sky.GetColor("_GroundColor"), 0.4f * k)};
+        }
+        [[fallthrough]];
+    case AmbientMode::Trilight:
+        return {Scaled(RenderSettings::ambientSkyColor, k), Scaled(RenderSettings::ambientEquatorColor, k),
+                Scaled(RenderSettings::ambientGroundColor, k)};
+    case AmbientMode::Flat:
+        break;
+    }
+    const Color flat = Scaled(RenderSettings::ambientSkyColor, k);
+    return {flat, flat, flat};
+}
+
+void InstanceFrom(const Matrix4x4& model, float out[16], float normal[9]) {
+    std::memcpy(out, model.m, sizeof(model.m));
+    NormalMatrix(model, normal);
+}
+
+} // namespace
+
+SceneRenderer::SceneRenderer(GpuMeshCache& meshes, GpuTextureCache& textures)
+    : m_meshes(meshes), m_textures(textures) {}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [id, batch] : m_gpuBatches) {
+        DestroyGpuMesh(batch.mesh);
+    }
+    glDeleteBuffers(1, &m_instanceBuffer);
+    glDeleteBuffers(1, &m_particleCorners);
+    glDeleteBuffers(1, &m_particleBuffer);
+    glDeleteVertexArrays(1, &m_emptyVao);
+    glDeleteVertexArrays(1, &m_particleVao);
+}
+
+bool SceneRenderer::Initialise() {
+    const bool ok = m_mesh.Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment) &&
+                    m_sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) &&
+                    m_particles.Build("particles", shaders::kParticleVertex, shaders::kParticleFragment);
+    if (!ok) {
+        return false;
+    }
+    glGenBuffers(1, &m_instanceBuffer);
+    glGenVertexArrays(1, &m_emptyVao);
+
+    // Particles: one quad, and a stream of centre, size and colour per particle.
+    const float corners[12] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    glGenVertexArrays(1, &m_particleVao);
+    glGenBuffers(1, &m_particleCorners);
+    glGenBuffers(1, &m_particleBuffer);
+    glBindVertexArray(m_particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_particleCorners);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, m_particleBuffer);
+    constexpr GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
+    glVertexAttribDivisor(2, 1);
+    glBindVertexArray(0);
+
+    m_mesh.Use();
+    m_mesh.Set("uTexture", 0);
+    m_sky.Use();
+    m_sky.Set("uTexture", 0);
+    m_particles.Use();
+    m_particles.Set("uTexture", 0);
+    return true;
+}
+
+void SceneRenderer::PrepareFrame() {
+    const std::uint64_t frame = Time::frameCount();
+    m_preparedFrame = frame;
+    m_meshes.Collect(frame);
+    m_textures.Collect(frame);
+    m_items = GatherDrawItems();
+    m_batcher.Update(m_items, frame, m_loose);
+
+    const auto& batches = m_batcher.batches();
+    for (auto it = m_gpuBatches.begin(); it != m_gpuBatches.end();) {
+        if (batches.count(it->first) == 0) {
+            DestroyGpuMesh(it->second.mesh);
+            it = m_gpuBatches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& [id, batch] : batches) {
+        GpuBatch& gpu = m_gpuBatches[id];
+        if (gpu.revision == batch.revision && gpu.mesh.vao != 0) {
+            continue;
+        }
+        DestroyGpuMesh(gpu.mesh);
+        gpu.mesh = CreateGpuMesh(batch.vertices, batch.indices, {{0, batch.indices.size()}});
+        gpu.revision = batch.revision;
+        m_batcher.ReleaseGeometry(id);
+    }
+
+    // The sun: the one the settings name, else the brightest directional light, else a default so
+    // that a scene without one still reads.
+    m_sun = SunLight{};
+    m_lamps.clear();
+    const Light* named = RenderSettings::sun.get();
+    if (named != nullptr && !named->isActiveAndEnabled()) {
+        named = nullptr;
+    }
+    const Light* sun = named;
+    for (const Light* light : FindObjectsOfType<Light>()) {
+        if (!light->enabled() || light->intensity <= 0.0f) {
+            continue;
+        }
+        if (light->type == LightType::Directional) {
+            if (named == nullptr && (sun == nullptr || light->intensity > sun->intensity)) {
+                sun = light;
+            }
+        } else {
+            m_lamps.push_back(light);
+        }
+    }
+    if (sun != nullptr) {
+        m_sun.light = sun;
+        m_sun.direction = -sun->transform()->forward();
+        m_sun.color = Scaled(sun->color, sun->intensity);
+    } else {
+        m_sun.direction = m_sun.direction.normalized();
+    }
+}
+
+void SceneRenderer::ApplyLights(int layer, const Vector3& eye) {
+    if (layer == m_appliedLayer) {
+        return;
+    }
+    m_appliedLayer = layer;
+    const bool sunLights = m_sun.light == nullptr || m_sun.light->Affects(layer);
+    SetVec3(m_mesh, "uSunColor", sunLights ? m_sun.color : Color::black());
+    m_mesh.Set("uSunDirection", m_sun.direction);
+    // The nearest lamps that light this layer.
+    std::vector<std::pair<float, const Light*>> near;
+    for (const Light* lamp : m_lamps) {
+        if (!lamp->Affects(layer)) {
+            continue;
+        }
+        const float d = (lamp->transform()->position() - eye).magnitude() - lamp->range;
+        near.emplace_back(d, lamp);
+    }
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int count = std::min<int>(kMaxLights, static_cast<int>(near.size()));
+    float positions[kMaxLights * 4] = {};
+    float colors[kMaxLights * 4] = {};
+    float directions[kMaxLights * 3] = {};
+    for (int i = 0; i < count; ++i) {
+        const Light& lamp = *near[static_cast<std::size_t>(i)].second;
+        const Vector3 p = lamp.transform()->position();
+        const Vector3 f = lamp.transform()->forward();
+        positions[i * 4 + 0] = p.x, positions[i * 4 + 1] = p.y, positions[i * 4 + 2] = p.z;
+        positions[i * 4 + 3] = lamp.range;
+        colors[i * 4 + 0] = lamp.color.r * lamp.intensity;
+        colors[i * 4 + 1] = lamp.color.g * lamp.intensity;
+        colors[i * 4 + 2] = lamp.color.b * lamp.intensity;
+        colors[i * 4 + 3] = lamp.type == LightType::Spot ? std::cos(lamp.spotAngle * 0.5f * Mathf::Deg2Rad) : -2.0f;
+        directions[i * 3 + 0] = f.x, directions[i * 3 + 1] = f.y, directions[i * 3 + 2] = f.z;
+    }
+    m_mesh.Set("uLightCount", count);
+    glUniform4fv(m_mesh.Location("uLightPosition"), kMaxLights, positions);
+    glUniform4fv(m_mesh.Location("uLightColor"), kMaxLights, colors);
+    glUniform3fv(m_mesh.Location("uLightDirection"), kMaxLights, directions);
+}
+
+void SceneRenderer::SetMaterial(const Material& material) {
+    m_mesh.Set("uColor", material.color);
+    m_mesh.Set("uEmission",
+               material.HasProperty("_EmissionColor") ? material.GetColor("_EmissionColor") : Color::clear());
+    m_mesh.Set("uGlossiness", Mathf::Clamp01(material.GetFloat("_Glossiness", 0.3f)));
+    m_mesh.Set("uLit", IsLit(material.shader) ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_textures.Get(material.mainTexture));
+}
+
+void SceneRenderer::Submit(const Draw& draw) {
+    if (draw.submesh >= draw.mesh->submeshes.size()) {
+        return;
+    }
+    const GpuSubmesh& sub = draw.mesh->submeshes[draw.submesh];
+    if (sub.indexCount == 0) {
+        return;
+    }
+    SetMaterial(*draw.material);
+    glBindVertexArray(draw.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const std::size_t base = draw.firstInstance * sizeof(Instance);
+    for (unsigned c = 0; c < 4; ++c) {
+        glEnableVertexAttribArray(VertexAttribute::Model + c);
+        glVertexAttribPointer(VertexAttribute::Model + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(Instance, model) + c * 4 * sizeof(float)));
+        glVertexAttribDivisor(VertexAttribute::Model + c, 1);
+    }
+    for (unsigned c = 0; c < 3; ++c) {
+        glEnableVertexAttribArray(VertexAttribute::NormalMatrix + c);
+        glVertexAttribPointer(VertexAttribute::NormalMatrix + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * 3 * sizeof(float)));
+        glVertexAttribDivisor(VertexAttribute::NormalMatrix + c, 1);
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(sub.firstIndex * sizeof(std::uint32_t)),
+                            static_cast<GLsizei>(draw.instanceCount));
+    ++m_drawCalls;
+}
+
+void SceneRenderer::DrawSky(const Camera& camera, float aspect) {
+    const Material& sky = *RenderSettings::skybox;
+    // The sky is drawn without the camera's position, so it is infinitely far away.
+    Matrix4x4 rotationOnly = camera.worldToCameraMatrix();
+    rotationOnly.at(0, 3) = rotationOnly.at(1, 3) = rotationOnly.at(2, 3) = 0.0f;
+    const Matrix4x4 inverse = (camera.projectionMatrix(aspect) * rotationOnly).inverse();
+    m_sky.Use();
+    m_sky.Set("uInverseViewProjection", inverse);
+    auto color3 = [&](const char* name, const Color& fallback) {
+        const Color c = sky.HasProperty(name) ? sky.GetColor(name) : fallback;
+        return Vector3{c.r, c.g, c.b};
+    };
+    m_sky.Set("uSkyTint", color3("_SkyTint", Color(0.3f, 0.55f, 0.95f)));
+    m_sky.Set("uHorizon", color3("_HorizonColor", Color(0.8f, 0.88f, 0.95f)));
+    m_sky.Set("uGround", color3("_GroundColor", Color(0.35f, 0.33f, 0.3f)));
+    m_sky.Set("uSunDirection", m_sun.direction);
+    m_sky.Set("uSunColor", Vector3{m_sun.color.r, m_sun.color.g, m_sun.color.b});
+    m_sky.Set("uTextured", sky.mainTexture ? 1 : 0);
+    m_sky.Set("uTint", sky.color);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_textures.Get(sky.mainTexture));
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(m_emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++m_drawCalls;
+}
+
+void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int targetHeight) {
+    fprintf(stderr, "DRAWCAMERA %d %d\n", targetWidth, targetHeight);
+    if (!m_mesh.valid()) {
+        return;
+    }
+    if (m_preparedFrame != Time::frameCount()) {
+        PrepareFrame();
+    }
+    const float x0 = Mathf::Clamp01(camera.rect.xMin()) * static_cast<float>(targetWidth);
+    const float y0 = Mathf::Clamp01(camera.rect.yMin()) * static_cast<float>(targetHeight);
+    const float x1 = Mathf::Clamp01(camera.rect.xMax()) * static_cast<float>(targetWidth);
+    const float y1 = Mathf::Clamp01(camera.rect.yMax()) * static_cast<float>(targetHeight);
+    const int vx = static_cast<int>(std::lround(x0)), vy = static_cast<int>(std::lround(y0));
+    const int vw = static_cast<int>(std::lround(x1)) - vx, vh = static_cast<int>(std::lround(y1)) - vy;
+    if (vw <= 0 || vh <= 0) {
+        return;
+    }
+    glViewport(vx, vy, vw, vh);
+    glScissor(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    const Color bg = camera.backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, bg.a);
+    switch (camera.clearFlags) {
+    case ClearFlags::Skybox:
+    case ClearFlags::SolidColor:
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    case ClearFlags::Depth:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+    case ClearFlags::Nothing:
+        break;
+    }
+
+    const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+    const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 viewProjection = camera.projectionMatrix(aspect) * view;
+    const Vector3 eye = camera.transform()->position();
+    if (camera.clearFlags == ClearFlags::Skybox && RenderSettings::skybox && !getenv("X_NOSKY")) {
+        DrawSky(camera, aspect);
+    }
+
+    const auto planes = FrustumPlanes(viewProjection);
+    m_instances.clear();
+    std::vector<Draw> opaque;
+    std::vector<Draw> blended;
+    auto pushInstance = [&](const Matrix4x4& model) {
+        Instance instance{};
+        InstanceFrom(model, instance.model, instance.normal);
+        m_instances.push_back(instance);
+    };
+
+    for (const auto& [id, batch] : m_batcher.batches()) {
+        auto gpu = m_gpuBatches.find(id);
+        if (gpu == m_gpuBatches.end() || !InMask(camera.cullingMask, batch.layer) || !Visible(planes, batch.bounds)) {
+            continue;
+        }
+        Draw draw;
+        draw.mesh = &gpu->second.mesh;
+        draw.material = &batch.material;
+        draw.layer = batch.layer;
+        draw.firstInstance = m_instances.size();
+        draw.instanceCount = 1;
+        draw.distance = (batch.bounds.center - eye).magnitude() - batch.bounds.extents.magnitude();
+        pushInstance(Matrix4x4::identity());
+        opaque.push_back(draw);
+    }
+
+    // Repeated opaque things (wheels, coins, cones that move) share one instanced call per mesh and material.
+    std::map<std::tuple<const Mesh*, std::size_t, MaterialKey, int>, std::vector<std::size_t>> groups;
+    for (std::size_t index : m_loose) {
+        const DrawItem& item = m_items[index];
+        if (!InMask(camera.cullingMask, item.layer) || !Visible(planes, item.bounds)) {
+            continue;
+        }
+        if (item.key.transparent) {
+            const GpuMesh* mesh = m_meshes.Get(item.mesh);
+            if (mesh == nullptr) {
+                continue;
+            }
+            Draw draw;
+            draw.mesh = mesh;
+            draw.submesh = item.submesh;
+            draw.material = item.material;
+            draw.layer = item.layer;
+            draw.firstInstance = m_instances.size();
+            draw.instanceCount = 1;
+            draw.distance = (item.bounds.center - eye).magnitude();
+            draw.blended = true;
+            pushInstance(item.model);
+            blended.push_back(draw);
+            continue;
+        }
+        groups[{item.mesh.get(), item.submesh, item.key, item.layer}].push_back(index);
+    }
+    for (const auto& [key, members] : groups) {
+        const DrawItem& first = m_items[members.front()];
+        const GpuMesh* mesh = m_meshes.Get(first.mesh);
+        if (mesh == nullptr) {
+            continue;
+        }
+        Draw draw;
+        draw.mesh = mesh;
+        draw.submesh = first.submesh;
+        draw.material = first.material;
+        draw.layer = first.layer;
+        draw.firstInstance = m_instances.size();
+        draw.instanceCount = members.size();
+        draw.distance = 1e30f;
+        for (std::size_t index : members) {
+            pushInstance(m_items[index].model);
+            draw.distance = std::min(draw.distance, (m_items[index].bounds.center - eye).magnitude());
+        }
+        opaque.push_back(draw);
+    }
+
+    // Near things first, so the depth test spares the software rasteriser the hidden pixels.
+    std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.distance < b.distance; });
+    std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
+
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instances.size() * sizeof(Instance)), m_instances.data(),
+                 GL_STREAM_DRAW);
+
+    m_mesh.Use();
+    m_mesh.Set("uViewProjection", viewProjection);
+    m_mesh.Set("uCameraPosition", eye);
+    SetFog(m_mesh);
+    const auto ambient = AmbientColors();
+    SetVec3(m_mesh, "uAmbientSky", ambient[0]);
+    SetVec3(m_mesh, "uAmbientEquator", ambient[1]);
+    SetVec3(m_mesh, "uAmbientGround", ambient[2]);
+    m_appliedLayer = -1;
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    for (const Draw& draw : opaque) {
+        ApplyLights(draw.layer, eye);
+        if (getenv("X_NOLAMP")) m_mesh.Set("uLightCount", 0);
+        if (!getenv("X_NOOPAQUE")) Submit(draw);
+    }
+    if (getenv("X_COUNT")) { size_t tri = 0, verts = 0; for (const Draw& d : opaque) { tri += d.mesh->submeshes[d.submesh].indexCount / 3 * d.instanceCount; verts += d.mesh->vertexCount * d.instanceCount; } fprintf(stderr, "lamps %zu opaque %zu blended %zu tris %zu verts %zu items %zu\n", m_lamps.size(), opaque.size(), blended.size(), tri, verts, m_items.size()); }
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Draw& draw : blended) {
+        ApplyLights(draw.layer, eye);
+        Submit(draw);
+    }
+    DrawParticles(camera, viewProjection);
+
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void SceneRenderer::DrawParticles(const Camera& camera, const Matrix4x4& viewProjection) {
+    struct Group {
+        TexturePtr texture;
+        bool additive = false;
+        std::vector<std::pair<float, std::array<float, 8>>> particles;
+        float farthest = 0.0f;
+    };
+    const Vector3 eye = camera.transform()->position();
+    const Vector3 forward = camera.transform()->forward();
+    std::map<std::pair<const Texture2D*, bool>, Group> groups;
+    for (const ParticleSystem* system : FindObjectsOfType<ParticleSystem>()) {
+        if (!system->enabled() || system->particleCount() == 0 ||
+            !InMask(camera.cullingMask, system->gameObject()->layer)) {
+            continue;
+        }
+        // A renderer on the effect's object may give its particles a texture and additive blending.
+        TexturePtr texture;
+        bool additive = false;
+        if (const Renderer* look = system->GetComponent<Renderer>(); look != nullptr && look->material() != nullptr) {
+            texture = look->material()->mainTexture;
+            additive = look->material()->GetFloat("_Additive", 0.0f) > 0.5f;
+        }
+        Group& group = groups[{texture.get(), additive}];
+        group.texture = texture;
+        group.additive = additive;
+        const bool local = system->simulationSpace == ParticleSimulationSpace::Local;
+        const Matrix4x4 toWorld = local ? system->transform()->localToWorldMatrix() : Matrix4x4::identity();
+        for (const Particle& p : system->particles()) {
+            const Vector3 world = local ? toWorld.MultiplyPoint(p.position) : p.position;
+            const float depth = Vector3::Dot(world - eye, forward);
+            if (depth < camera.nearClipPlane - p.size) {
+                continue;
+            }
+            group.particles.push_back(
+                {depth, {world.x, world.y, world.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a}});
+            group.farthest = std::max(group.farthest, depth);
+        }
+    }
+    if (groups.empty()) {
+        return;
+    }
+    std::vector<Group*> order;
+    for (auto& [key, group] : groups) {
+        if (!group.particles.empty()) {
+            order.push_back(&group);
+        }
+    }
+    std::sort(order.begin(), order.end(), [](const Group* a, const Group* b) { return a->farthest > b->farthest; });
+    m_particles.Use();
+    m_particles.Set("uViewProjection", viewProjection);
+    m_particles.Set("uCameraRight", camera.transform()->right());
+    m_particles.Set("uCameraUp", camera.transform()->up());
+    m_particles.Set("uCameraPosition", eye);
+    SetFog(m_particles);
+    glBindVertexArray(m_particleVao);
+    std::vector<float> data;
+    for (Group* group : order) {
+        std::sort(group->particles.begin(), group->particles.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        data.clear();
+        for (const auto& [depth, values] : group->particles) {
+            data.insert(data.end(), values.begin(), values.end());
+        }
+        if (group->additive) {
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        } else {
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        m_particles.Set("uTextured", group->texture ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_textures.Get(group->texture));
+        glBindBuffer(GL_ARRAY_BUFFER, m_particleBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                     GL_STREAM_DRAW);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(group->particles.size()));
+        ++m_drawCalls;
+    }
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+} // namespace tolva

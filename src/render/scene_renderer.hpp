@@ -1,0 +1,95 @@
+#pragma once
+
+// Draws what a camera sees: the sky, the meshes (static ones merged into batches, repeated ones
+// instanced), then blended meshes and particles back to front, lit by the sun, the ambient of the sky
+// and a few nearby lamps, under the scene's fog.
+
+#include "render/draw_item.hpp"
+#include "render/gl_program.hpp"
+#include "render/gpu_mesh_cache.hpp"
+#include "render/gpu_texture_cache.hpp"
+#include "render/static_batcher.hpp"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace tolva {
+
+class Camera;
+class Light;
+
+class SceneRenderer {
+public:
+    static constexpr int kMaxLights = 8;
+
+    SceneRenderer(GpuMeshCache& meshes, GpuTextureCache& textures);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    bool Initialise();
+    // Draws into the bound framebuffer, whose size is `targetWidth` x `targetHeight` pixels; the camera's
+    // rect picks the part of it. The scene is gathered once per engine frame, whichever camera comes first.
+    void DrawCamera(const Camera& camera, int targetWidth, int targetHeight);
+
+    int drawCalls() const { return m_drawCalls; }
+    void ResetCounters() { m_drawCalls = 0; }
+    const StaticBatcher& batcher() const { return m_batcher; }
+
+private:
+    struct Instance {
+        float model[16];
+        float normal[9];
+    };
+    struct Draw {
+        const GpuMesh* mesh = nullptr;
+        std::size_t submesh = 0;
+        const Material* material = nullptr;
+        int layer = 0;
+        std::size_t firstInstance = 0;
+        std::size_t instanceCount = 0;
+        float distance = 0.0f;
+        bool blended = false;
+    };
+    struct SunLight {
+        Vector3 direction{0.3f, 0.8f, -0.5f}; // towards the sun
+        Color color{1.0f, 0.97f, 0.9f, 1.0f};
+        const Light* light = nullptr;
+    };
+    struct GpuBatch {
+        std::uint64_t revision = 0;
+        GpuMesh mesh;
+    };
+
+    void PrepareFrame();
+    void DrawSky(const Camera& camera, float aspect);
+    void ApplyLights(int layer, const Vector3& eye);
+    void SetMaterial(const Material& material);
+    void Submit(const Draw& draw);
+    void DrawParticles(const Camera& camera, const Matrix4x4& viewProjection);
+
+    GpuMeshCache& m_meshes;
+    GpuTextureCache& m_textures;
+    GlProgram m_mesh;
+    GlProgram m_sky;
+    GlProgram m_particles;
+    unsigned m_instanceBuffer = 0;
+    unsigned m_emptyVao = 0;
+    unsigned m_particleVao = 0;
+    unsigned m_particleCorners = 0;
+    unsigned m_particleBuffer = 0;
+
+    std::uint64_t m_preparedFrame = ~std::uint64_t{0};
+    std::vector<DrawItem> m_items;
+    std::vector<std::size_t> m_loose;
+    StaticBatcher m_batcher;
+    std::map<std::uint64_t, GpuBatch> m_gpuBatches;
+    SunLight m_sun;
+    std::vector<const Light*> m_lamps;
+    std::vector<Instance> m_instances;
+    int m_appliedLayer = -1;
+    int m_drawCalls = 0;
+};
+
+} // namespace tolva

@@ -1,0 +1,150 @@
+#include "render/sdl_audio_backend.hpp"
+
+#include "platform/camera.hpp"
+#include "platform/log.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace tolva {
+
+namespace {
+
+SoftwareMixer::SourceId IdOf(const AudioSource& source) {
+    return source.GetInstanceID();
+}
+
+// Positioned sounds are full strength within this many metres and fall off as 1 / distance beyond.
+constexpr float kMinDistance = 5.0f;
+
+SoftwareMixer::SourceParams ParamsFor(const AudioSource& source, const Transform* ears) {
+    SoftwareMixer::SourceParams params;
+    params.volume = std::clamp(source.volume, 0.0f, 1.0f);
+    params.pitch = source.pitch;
+    params.mute = source.mute;
+    params.loop = source.loop;
+    const float blend = Mathf::Clamp01(source.spatialBlend);
+    if (blend > 0.0f && ears != nullptr && source.transform() != nullptr) {
+        const Vector3 local = ears->InverseTransformPoint(source.transform()->position());
+        const float distance = local.magnitude();
+        const float falloff = distance > kMinDistance ? kMinDistance / distance : 1.0f;
+        params.volume *= Mathf::Lerp(1.0f, falloff, blend);
+        params.pan = distance > 1e-3f ? Mathf::Clamp(local.x / distance, -1.0f, 1.0f) * blend : 0.0f;
+    }
+    return params;
+}
+
+// The ears are the listener's object, else the main camera.
+const Transform* Ears() {
+    if (const AudioListener* listener = FindObjectOfType<AudioListener>()) {
+        return listener->transform();
+    }
+    if (const Camera* camera = Camera::main()) {
+        return camera->transform();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open() {
+    if ((SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Debug::LogWarning(std::string("sound: no audio: ") + SDL_GetError());
+        return nullptr;
+    }
+    if (Mix_OpenAudioDevice(44100, AUDIO_F32SYS, 2, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+        Debug::LogWarning(std::string("sound: no audio device: ") + Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    if (format != AUDIO_F32SYS || channels != 2) {
+        Debug::LogWarning("sound: the device did not take 32-bit float stereo");
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    std::unique_ptr<SdlAudioBackend> backend(new SdlAudioBackend(rate));
+    Mix_HookMusic(&SdlAudioBackend::Fill, backend.get());
+    Debug::Log("sound: " + std::string(SDL_GetCurrentAudioDriver()) + " at " + std::to_string(rate) + " Hz");
+    return backend;
+}
+
+SdlAudioBackend::~SdlAudioBackend() {
+    Mix_HookMusic(nullptr, nullptr);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioBackend::Fill(void* self, unsigned char* stream, int bytes) {
+    auto* backend = static_cast<SdlAudioBackend*>(self);
+    backend->m_mixer.Render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
+}
+
+SoftwareMixer::ClipData SdlAudioBackend::Hold(const AudioSource& source, const AudioClip& clip) {
+    if (source.clip.get() == &clip) {
+        m_known[&clip] = source.clip;
+        return source.clip;
+    }
+    if (auto it = m_known.find(&clip); it != m_known.end()) {
+        if (auto held = it->second.lock(); held.get() == &clip) {
+            return held;
+        }
+        m_known.erase(it);
+    }
+    Copy& copy = m_copies[&clip];
+    // An address can be reused by another clip: the copy must still describe this one.
+    if (!copy.clip || copy.name != clip.name || copy.samples != clip.samples.size() || copy.rate != clip.sampleRate) {
+        copy.clip = std::make_shared<const AudioClip>(clip);
+        copy.name = clip.name;
+        copy.samples = clip.samples.size();
+        copy.rate = clip.sampleRate;
+    }
+    return copy.clip;
+}
+
+void SdlAudioBackend::Play(AudioSource& source, const AudioClip& clip, double fromTime) {
+    // The first buffer must already have the source's volume, not wait for the frame's sync.
+    m_mixer.SetParams(IdOf(source), ParamsFor(source, Ears()));
+    m_mixer.Play(IdOf(source), Hold(source, clip), fromTime, source.loop);
+}
+
+void SdlAudioBackend::Stop(AudioSource& source) {
+    m_mixer.Stop(IdOf(source));
+}
+
+void SdlAudioBackend::Pause(AudioSource& source) {
+    m_mixer.Pause(IdOf(source));
+}
+
+void SdlAudioBackend::PlayOneShot(AudioSource& source, const AudioClip& clip, float volumeScale) {
+    m_mixer.SetParams(IdOf(source), ParamsFor(source, Ears()));
+    m_mixer.PlayOneShot(IdOf(source), Hold(source, clip), volumeScale);
+}
+
+void SdlAudioBackend::SetListenerPause(bool paused) {
+    m_mixer.SetListenerPaused(paused);
+}
+
+void SdlAudioBackend::SetListenerVolume(float volume) {
+    m_mixer.SetListenerVolume(volume);
+}
+
+void SdlAudioBackend::Sync(const std::vector<AudioSource*>& sounding) {
+    const Transform* ears = Ears();
+    std::unordered_set<SoftwareMixer::SourceId> ids;
+    for (AudioSource* source : sounding) {
+        const auto id = IdOf(*source);
+        ids.insert(id);
+        m_mixer.SetParams(id, ParamsFor(*source, ears));
+    }
+    m_mixer.KeepOnly(ids);
+}
+
+} // namespace tolva

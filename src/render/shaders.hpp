@@ -1,0 +1,283 @@
+#pragma once
+
+// GLSL 3.30 sources of the renderer's programs.
+
+namespace tolva::shaders {
+
+// Meshes: per-vertex position, normal, uv, colour; per-instance model and normal matrices.
+inline constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMatrix;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = aNormalMatrix * aNormal;
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec4 uColor;
+uniform vec4 uEmission;
+uniform sampler2D uTexture;
+uniform int uLit;
+uniform float uGlossiness;
+uniform vec3 uCameraPosition;
+uniform vec3 uSunDirection;   // towards the sun
+uniform vec3 uSunColor;       // colour times intensity
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientEquator;
+uniform vec3 uAmbientGround;
+const int kMaxLights = 8;
+uniform int uLightCount;
+uniform vec4 uLightPosition[kMaxLights];  // xyz, range
+uniform vec4 uLightColor[kMaxLights];     // rgb times intensity, cosine of half the spot cone (-2: point)
+uniform vec3 uLightDirection[kMaxLights]; // spot axis
+uniform int uFogMode;                      // 0 none, 1 linear, 2 exp, 3 exp2
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;                   // density, start, end
+out vec4 fragColor;
+
+float FogVisibility(float d) {
+    if (uFogMode == 1) {
+        float span = uFogParams.z - uFogParams.y;
+        return span <= 0.0 ? (d < uFogParams.z ? 1.0 : 0.0) : clamp((uFogParams.z - d) / span, 0.0, 1.0);
+    }
+    if (uFogMode == 2) {
+        return clamp(exp(-uFogParams.x * d), 0.0, 1.0);
+    }
+    if (uFogMode == 3) {
+        float x = uFogParams.x * d;
+        return clamp(exp(-x * x), 0.0, 1.0);
+    }
+    return 1.0;
+}
+
+void main() {
+    vec4 albedo = uColor * vColor * texture(uTexture, vUv);
+    vec3 toEye = uCameraPosition - vWorld;
+    float distance = length(toEye);
+    vec3 view = toEye / max(distance, 1e-4);
+    vec3 rgb = albedo.rgb;
+    if (uLit != 0) {
+        vec3 n = normalize(vNormal);
+        // Both sides of a surface are lit as the side that faces the eye.
+        if (dot(n, view) < 0.0) {
+            n = -n;
+        }
+        float up = n.y;
+        vec3 ambient = up >= 0.0 ? mix(uAmbientEquator, uAmbientSky, up) : mix(uAmbientEquator, uAmbientGround, -up);
+        vec3 diffuse = uSunColor * max(dot(n, uSunDirection), 0.0);
+        vec3 halfway = normalize(uSunDirection + view);
+        float shininess = mix(8.0, 96.0, uGlossiness);
+        vec3 specular = uSunColor * pow(max(dot(n, halfway), 0.0), shininess) * uGlossiness * 0.6;
+        for (int i = 0; i < uLightCount; ++i) {
+            vec3 toLight = uLightPosition[i].xyz - vWorld;
+            float d = length(toLight);
+            vec3 l = toLight / max(d, 1e-4);
+            float reach = clamp(1.0 - d / max(uLightPosition[i].w, 1e-3), 0.0, 1.0);
+            float attenuation = reach * reach;
+            if (uLightColor[i].w > -1.5) {
+                float c = dot(-l, uLightDirection[i]);
+                attenuation *= smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.25), c);
+            }
+            diffuse += uLightColor[i].rgb * max(dot(n, l), 0.0) * attenuation;
+        }
+        rgb = albedo.rgb * (ambient + diffuse) + specular;
+    }
+    rgb += uEmission.rgb;
+    rgb = mix(uFogColor, rgb, FogVisibility(distance));
+    fragColor = vec4(rgb, albedo.a);
+}
+)";
+
+// The sky: a triangle over the whole viewport whose corners carry the view rays.
+inline constexpr const char* kSkyVertex = R"(#version 330 core
+uniform mat4 uInverseViewProjection;
+out vec3 vRay;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vec4 nearPoint = uInverseViewProjection * vec4(corner, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(corner, 1.0, 1.0);
+    vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+    gl_Position = vec4(corner, 0.9999, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(#version 330 core
+in vec3 vRay;
+uniform vec3 uSkyTint;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform int uTextured;
+uniform sampler2D uTexture;
+uniform vec4 uTint;
+out vec4 fragColor;
+void main() {
+    vec3 d = normalize(vRay);
+    vec3 rgb;
+    if (uTextured != 0) {
+        vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(clamp(d.y, -1.0, 1.0)) / 3.1415927 + 0.5);
+        rgb = texture(uTexture, uv).rgb * uTint.rgb;
+    } else if (d.y >= 0.0) {
+        rgb = mix(uHorizon, uSkyTint, pow(d.y, 0.5));
+    } else {
+        rgb = mix(uHorizon, uGround, pow(-d.y, 0.35));
+    }
+    float s = max(dot(d, uSunDirection), 0.0);
+    rgb += uSunColor * (pow(s, 900.0) * 1.5 + pow(s, 12.0) * 0.18);
+    fragColor = vec4(rgb, 1.0);
+}
+)";
+
+// Camera-facing quads for particles, one instance per particle.
+inline constexpr const char* kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCenterSize;   // xyz, size
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vec3 world = aCenterSize.xyz + (uCameraRight * aCorner.x + uCameraUp * aCorner.y) * aCenterSize.w;
+    vUv = aCorner + 0.5;
+    vColor = aColor;
+    vWorld = world;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+uniform sampler2D uTexture;
+uniform int uTextured;
+uniform vec3 uCameraPosition;
+uniform int uFogMode;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor;
+    if (uTextured != 0) {
+        c *= texture(uTexture, vUv);
+    } else {
+        // A soft round blob: no texture needed for flames and sparks.
+        float r = length(vUv - 0.5) * 2.0;
+        c.a *= clamp(1.0 - r * r, 0.0, 1.0);
+    }
+    float d = length(uCameraPosition - vWorld);
+    float v = 1.0;
+    if (uFogMode == 1) {
+        float span = uFogParams.z - uFogParams.y;
+        v = span <= 0.0 ? (d < uFogParams.z ? 1.0 : 0.0) : clamp((uFogParams.z - d) / span, 0.0, 1.0);
+    } else if (uFogMode == 2) {
+        v = clamp(exp(-uFogParams.x * d), 0.0, 1.0);
+    } else if (uFogMode == 3) {
+        float x = uFogParams.x * d;
+        v = clamp(exp(-x * x), 0.0, 1.0);
+    }
+    c.a *= v;
+    if (c.a < 0.003) {
+        discard;
+    }
+    fragColor = c;
+}
+)";
+
+// UI: window-pixel positions, uv, colour, and whether the texel is glyph coverage (from the atlas
+// page on unit 1) or the sprite on unit 0, so panels and their labels share one draw call.
+inline constexpr const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aGlyph;
+uniform vec2 uViewport;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vPixel;
+out float vGlyph;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vPixel = aPosition;
+    vGlyph = aGlyph;
+    gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vGlyph;
+uniform sampler2D uTexture;
+uniform sampler2D uGlyphs;
+out vec4 fragColor;
+void main() {
+    fragColor = mix(texture(uTexture, vUv), texture(uGlyphs, vUv), vGlyph) * vColor;
+}
+)";
+
+// A frosted panel: what lies behind it (copied into uTexture), blurred, under the panel's colour.
+// A program of its own: the software rasteriser would run the blur's loop for every UI pixel otherwise.
+inline constexpr const char* kUiBlurFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vPixel;
+uniform sampler2D uTexture;
+uniform float uBlurSize;    // in pixels
+uniform vec2 uViewport;
+out vec4 fragColor;
+void main() {
+    vec2 texel = 1.0 / uViewport;
+    vec2 uv = vPixel * texel;
+    vec4 sum = vec4(0.0);
+    for (int y = -2; y <= 2; ++y) {
+        for (int x = -2; x <= 2; ++x) {
+            sum += texture(uTexture, uv + vec2(x, y) * texel * uBlurSize * 0.5);
+        }
+    }
+    fragColor = vec4((sum / 25.0).rgb, 1.0) * vColor;
+}
+)";
+
+// Copies a texture over the viewport (the scaled scene onto the window).
+inline constexpr const char* kBlitVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vUv = corner * 0.5 + 0.5;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kBlitFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(uTexture, vUv).rgb, 1.0);
+}
+)";
+
+} // namespace tolva::shaders

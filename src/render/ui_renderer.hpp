@@ -1,0 +1,76 @@
+#pragma once
+
+// Draws the UI model over the scene: every visible canvas in sorting order, images (plain, filled,
+// tinted by their button's state, blurred backdrops) and texts, in the order the hit test sees them.
+
+#include "render/gl_program.hpp"
+#include "render/glyph_atlas.hpp"
+#include "render/gpu_texture_cache.hpp"
+#include "render/ui_geometry.hpp"
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace tolva {
+
+class Canvas;
+class GameObject;
+class Graphic;
+class Image;
+class Text;
+
+class UiRenderer {
+public:
+    UiRenderer(GpuTextureCache& textures, GlyphAtlas& glyphs);
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    bool Initialise();
+    // Draws into the bound framebuffer, `width` x `height` pixels.
+    void Draw(int width, int height);
+    int drawCalls() const { return m_drawCalls; }
+
+    // The font size a best-fit text gets in its box (also used by tests through the atlas metrics).
+    int BestFitSize(const Text& text, float boxWidth, float boxHeight, float pixelsPerUnit);
+
+private:
+    void Collect(const GameObject& go, const Canvas& sorting, std::vector<const Graphic*>& out) const;
+    void DrawImage(const Image& image, const Canvas& root);
+    void DrawText(const Text& text, const Canvas& root);
+    void DrawBlur(const Image& image, const Affine2D& toWindow, const Color& color);
+    void UseTexture(unsigned sprite);
+    void UseGlyphPage(int page);
+    void Flush();
+
+    GpuTextureCache& m_textures;
+    GlyphAtlas& m_glyphs;
+    GlProgram m_program;
+    GlProgram m_blur;
+    unsigned m_vao = 0;
+    unsigned m_buffer = 0;
+    unsigned m_backdrop = 0;
+    int m_backdropWidth = 0;
+    int m_backdropHeight = 0;
+    std::vector<UiVertex> m_vertices;
+    unsigned m_sprite = 0;
+    int m_glyphPage = -1;
+    int m_drawCalls = 0;
+    Vector2 m_window;
+    std::unordered_map<const Image*, Color> m_tints;
+    struct FitKey {
+        std::string text;
+        int box[2];
+        int limits[3];
+        bool operator<(const FitKey& o) const {
+            return std::tie(text, box[0], box[1], limits[0], limits[1], limits[2]) <
+                   std::tie(o.text, o.box[0], o.box[1], o.limits[0], o.limits[1], o.limits[2]);
+        }
+    };
+    std::map<FitKey, int> m_bestFit;
+};
+
+} // namespace tolva

@@ -1,0 +1,264 @@
+#include "render/window_runner.hpp"
+
+#include "platform/application.hpp"
+#include "platform/audio.hpp"
+#include "platform/log.hpp"
+#include "render/frame_timer.hpp"
+#include "render/game_window.hpp"
+#include "render/screen_compositor.hpp"
+#include "render/screenshot.hpp"
+#include "render/sdl_audio_backend.hpp"
+#include "render/sdl_input.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace tolva {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The backend comes after the first scene has started: what already plays must reach the device too.
+void ReplaySounding(AudioBackend& backend) {
+    for (AudioSource* source : FindObjectsOfType<AudioSource>()) {
+        if (source->isPlaying() && !source->isPaused() && source->clip) {
+            backend.Play(*source, *source->clip, source->time());
+        }
+    }
+}
+
+class WindowedRun {
+public:
+    WindowedRun(Engine& engine, const WindowOptions& options, GameWindow& window)
+        : m_engine(engine), m_options(options), m_window(window), m_compositor(options.renderScale) {}
+
+    int Run() {
+        std::string error;
+        if (!m_compositor.Initialise(error)) {
+            std::fprintf(stderr, "cannot draw: %s\n", error.c_str());
+            return 1;
+        }
+        m_engine.AddSystem(&m_compositor);
+        InstallAudio();
+        const int status = Loop();
+        m_engine.RemoveSystem(&m_compositor);
+        if (m_audio != nullptr) {
+            // The engine outlives the window; it goes back to the silent device.
+            AudioSystem::Get().SetBackend(nullptr);
+            m_audio = nullptr;
+        }
+        if (m_options.stats) {
+            std::printf("%s\n", m_timer.Summary().c_str());
+            std::printf("render: draw calls per frame mean %.1f max %d\n",
+                        m_frames > 0 ? static_cast<double>(m_drawCallSum) / static_cast<double>(m_frames) : 0.0,
+                        m_drawCallMax);
+        }
+        return status;
+    }
+
+private:
+    void InstallAudio() {
+        std::unique_ptr<SdlAudioBackend> audio = SdlAudioBackend::Open();
+        if (!audio) {
+            return;
+        }
+        m_audio = audio.get();
+        AudioSystem& system = AudioSystem::Get();
+        system.SetBackend(std::move(audio));
+        ReplaySounding(system.backend());
+    }
+
+    void Suspend(bool suspended) {
+        if (suspended == m_suspended) {
+            return;
+        }
+        m_suspended = suspended;
+        if (m_audio != nullptr) {
+            m_audio->SetSuspended(suspended);
+        }
+        if (suspended) {
+            // Keys held when the window went away would otherwise stay held for good.
+            m_input.ReleaseAll();
+            Debug::Log("window: put away, the game waits");
+        } else {
+            m_resumed = true;
+            Debug::Log("window: back, the game goes on");
+        }
+    }
+
+    // False when the run should end.
+    bool HandleEvent(const SDL_Event& event) {
+        if (event.type == SDL_QUIT) {
+            return false;
+        }
+        if (event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                m_focused = false;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                m_focused = true;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                m_visible = false;
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+                m_visible = true;
+                break;
+            default:
+                break;
+            }
+            Suspend(!m_focused || !m_visible);
+            return true;
+        }
+        m_input.Handle(event, m_window.windowSize(), m_window.drawableSize());
+        return true;
+    }
+
+    void TakeScreenshot(const std::filesystem::path& path, WindowSize size) {
+        const Texture2D picture = ReadWindowPixels(size.width, size.height);
+        if (auto saved = SaveScreenshot(picture, path)) {
+            Debug::Log("screenshot: " + saved->string());
+        }
+    }
+
+    int Loop() {
+        auto last = Clock::now();
+        bool first = true;
+        double gameTime = 0.0;
+        double nextShot = m_options.screenshotEvery;
+        int shotIndex = 0;
+        while (true) {
+            SDL_Event event;
+            if (m_suspended) {
+                // Nothing runs while the window is away; wake now and then to see whether it is back.
+                if (SDL_WaitEventTimeout(&event, 250) != 0 && !HandleEvent(event)) {
+                    return 0;
+                }
+            }
+            while (SDL_PollEvent(&event) != 0) {
+                if (!HandleEvent(event)) {
+                    return 0;
+                }
+            }
+            if (m_suspended) {
+                continue;
+            }
+            const auto frameStart = Clock::now();
+            double delta = std::chrono::duration<double>(frameStart - last).count();
+            if (first || m_resumed) {
+                // The first frame, and the first after the window came back, count as one ordinary frame:
+                // the time away is not game time.
+                delta = 1.0 / 60.0;
+                first = m_resumed = false;
+            }
+            last = frameStart;
+
+            const WindowSize drawable = m_window.drawableSize();
+            Screen::SetSize(drawable.width, drawable.height);
+            m_compositor.SetWindowSize(drawable);
+            m_input.BeginFrame();
+            m_engine.Frame(delta);
+            gameTime += delta;
+            ++m_frames;
+            m_drawCallSum += m_compositor.drawCallsLastFrame();
+            m_drawCallMax = std::max(m_drawCallMax, m_compositor.drawCallsLastFrame());
+
+            if (m_input.TakeScreenshotRequest()) {
+                TakeScreenshot(Application::persistentDataPath() / TimestampedScreenshotName(), drawable);
+            }
+            if (m_options.screenshotEvery > 0.0 && gameTime + 1e-9 >= nextShot) {
+                const std::filesystem::path dir = m_options.screenshotDir.empty()
+                                                      ? Application::persistentDataPath()
+                                                      : std::filesystem::path(m_options.screenshotDir);
+                TakeScreenshot(dir / NumberedScreenshotName(++shotIndex), drawable);
+                while (nextShot <= gameTime + 1e-9) {
+                    nextShot += m_options.screenshotEvery;
+                }
+            }
+            m_window.Swap();
+            m_timer.Add(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+
+            if (Application::quitRequested()) {
+                return 0;
+            }
+            if (m_options.frames >= 0 && m_frames >= m_options.frames) {
+                return 0;
+            }
+            if (m_options.seconds >= 0.0 && gameTime + 1e-9 >= m_options.seconds) {
+                return 0;
+            }
+            const int rate = PacingRate(Application::targetFrameRate());
+            if (rate > 0) {
+                std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                               std::chrono::duration<double>(1.0 / rate)));
+            }
+        }
+    }
+
+    // Frames per second to hold the loop to by sleeping, 0 to let the swap pace it. With vsync a
+    // target at the display's rate needs no sleep (sleeping on top of the wait would halve the rate);
+    // without vsync the loop keeps to the target, else to 60.
+    int PacingRate(int target) const {
+        if (m_window.vsync()) {
+            const int refresh = m_window.refreshRate();
+            return target > 0 && refresh > 0 && target < refresh - 1 ? target : 0;
+        }
+        return target > 0 ? target : 60;
+    }
+
+    Engine& m_engine;
+    const WindowOptions& m_options;
+    GameWindow& m_window;
+    ScreenCompositor m_compositor;
+    SdlInput m_input;
+    SdlAudioBackend* m_audio = nullptr;
+    FrameTimer m_timer;
+    long m_frames = 0;
+    long m_drawCallSum = 0;
+    int m_drawCallMax = 0;
+    bool m_focused = true;
+    bool m_visible = true;
+    bool m_suspended = false;
+    bool m_resumed = false;
+};
+
+} // namespace
+
+int RunWindowed(Engine& engine, const WindowOptions& options) {
+    const auto size = ParseWindowSize(options.size);
+    if (!size) {
+        std::fprintf(stderr, "--window takes WIDTHxHEIGHT, for example 1280x720, not '%s'\n", options.size.c_str());
+        return 2;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "cannot start SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    int status = 1;
+    {
+        GameWindow::Settings settings;
+        settings.size = *size;
+        settings.fullscreen = options.fullscreen;
+        std::string error;
+        std::unique_ptr<GameWindow> window = GameWindow::Open(settings, error);
+        if (!window) {
+            std::fprintf(stderr, "cannot open the window: %s\n", error.c_str());
+        } else {
+            WindowedRun run(engine, options, *window);
+            status = run.Run();
+        }
+    }
+    SDL_Quit();
+    return status;
+}
+
+} // namespace tolva

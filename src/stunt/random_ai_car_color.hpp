@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/math.hpp"
+#include "platform/object.hpp"
+
+#include <vector>
+
+namespace tolva {
+
+// Paints a rival car's body in one colour picked at random when the car starts.
+class RandomAICarColor : public Component {
+public:
+    std::vector<Color> carColors;
+
+    void Start() override;
+};
+
+} // namespace tolva

@@ -1,0 +1,110 @@
+#include "stunt/tolva_offer_wall.hpp"
+
+#include "core/tolva_ads_manager.hpp"
+#include "frontend/tolva_main_menu.hpp"
+#include "platform/animator.hpp"
+#include "platform/engine.hpp"
+#include "platform/log.hpp"
+#include "stunt/tolva_game_controller.hpp"
+
+namespace tolva {
+
+namespace {
+
+using RewardType = Rewarded_Videos_Properties::RewardType;
+
+} // namespace
+
+void Tolva_OfferWall::Start() {
+    SetupOfferWalls();
+    StartCoroutine(CheckVideoAvailability());
+}
+
+void Tolva_OfferWall::SetupOfferWalls() {
+    for (std::size_t i = 0; i < videosProperties.size(); ++i) {
+        Button* button = videosProperties[i].AdVideoBtn.get();
+        if (button == nullptr) {
+            continue;
+        }
+        // The button can outlive this panel's component, so the press goes through a handle.
+        button->onClick.AddListener([self = Ref<Tolva_OfferWall>(this), index = static_cast<int>(i)] {
+            if (self) {
+                self->ShowRewardedVideo(index);
+            }
+        });
+    }
+}
+
+Sequence Tolva_OfferWall::CheckVideoAvailability() {
+    co_await WaitForSecondsRealtime{1.0};
+    isVideo = Tolva_AdsManager::IsVideoAvailable();
+}
+
+void Tolva_OfferWall::ShowRewardedVideo(int _Index) {
+    rewardIndex = _Index;
+    if (isVideo) {
+        Tolva_AdsManager::ShowRewardedVideo(BoundAction(this, [this] { RewardedVideoCompleted(); }));
+        return;
+    }
+    if (_Index < 0 || static_cast<std::size_t>(_Index) >= videosProperties.size()) {
+        return;
+    }
+    if (Button* button = videosProperties[static_cast<std::size_t>(_Index)].AdVideoBtn.get()) {
+        if (auto* animator = button->GetComponentInChildren<Animator>()) {
+            animator->Play("NoVideoAnim");
+        }
+    }
+}
+
+void Tolva_OfferWall::RewardedVideoCompleted() {
+    if (rewardIndex < 0 || static_cast<std::size_t>(rewardIndex) >= videosProperties.size()) {
+        Debug::LogWarning("Offer wall: no offer " + std::to_string(rewardIndex) + " to reward");
+        return;
+    }
+    switch (videosProperties[static_cast<std::size_t>(rewardIndex)].rewardType) {
+    case RewardType::coinsBoost:
+        if (auto* controller = FindObjectOfType<Tolva_GameController>()) {
+            controller->DoubleYourReward();
+            DisableOfferWalls();
+        }
+        if (auto* menu = FindObjectOfType<Tolva_MainMenu>()) {
+            menu->UpdateStatus();
+        }
+        break;
+    case RewardType::revivePlayer:
+        if (auto* controller = FindObjectOfType<Tolva_GameController>()) {
+            controller->RevivePlayer();
+            // The player drives on, so the panel goes; the offer itself stays for a later loss.
+            if (controller->gameplay_UI.revivePanel) {
+                controller->gameplay_UI.revivePanel->SetActive(false);
+            }
+        }
+        break;
+    case RewardType::skipLevel:
+        DisableOfferWalls();
+        break;
+    case RewardType::rewardItem:
+        break;
+    }
+}
+
+void Tolva_OfferWall::DisableOfferWalls() {
+    SetOfferWallsActive(false);
+}
+
+void Tolva_OfferWall::EnableOfferWalls() {
+    SetOfferWallsActive(true);
+}
+
+void Tolva_OfferWall::SetOfferWallsActive(bool active) {
+    for (Rewarded_Videos_Properties& offer : videosProperties) {
+        if (offer.rewardPanel) {
+            offer.rewardPanel->SetActive(active);
+        }
+        if (offer.AdVideoBtn) {
+            offer.AdVideoBtn->gameObject()->SetActive(active);
+        }
+    }
+}
+
+} // namespace tolva

@@ -1,0 +1,288 @@
+// The renderer on a real GL context. Skipped where SDL cannot open a window (no display).
+
+#include "platform/application.hpp"
+#include "platform/camera.hpp"
+#include "platform/canvas.hpp"
+#include "platform/image.hpp"
+#include "platform/light.hpp"
+#include "platform/particle_system.hpp"
+#include "platform/png.hpp"
+#include "platform/rect_transform.hpp"
+#include "platform/render_settings.hpp"
+#include "platform/renderer.hpp"
+#include "platform/text.hpp"
+#include "render/game_window.hpp"
+#include "render/screen_compositor.hpp"
+#include "render/screenshot.hpp"
+
+#include "support/test_world.hpp"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tolva {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb PixelOf(const Texture2D& texture, int x, int y) {
+    const Color c = texture.GetPixel(x, y);
+    return {static_cast<int>(c.r * 255.0f + 0.5f), static_cast<int>(c.g * 255.0f + 0.5f),
+            static_cast<int>(c.b * 255.0f + 0.5f)};
+}
+
+void ExpectColor(const Texture2D& texture, int x, int y, Rgb expected, const char* what, int tolerance = 3) {
+    const Rgb got = PixelOf(texture, x, y);
+    EXPECT_NEAR(got.r, expected.r, tolerance) << what << " at " << x << "," << y;
+    EXPECT_NEAR(got.g, expected.g, tolerance) << what << " at " << x << "," << y;
+    EXPECT_NEAR(got.b, expected.b, tolerance) << what << " at " << x << "," << y;
+}
+
+MeshPtr Quad(float half) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+    mesh->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mesh->triangles() = {0, 1, 2, 0, 2, 3};
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+GameObject* MakeQuad(const std::string& name, const MeshPtr& mesh, const Material& material, Vector3 at) {
+    GameObject* go = GameObject::Create(name);
+    go->transform()->SetPosition(at);
+    go->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    go->AddComponent<MeshRenderer>()->materials = {material};
+    return go;
+}
+
+Camera* MakeCamera(Color background, ClearFlags flags = ClearFlags::SolidColor) {
+    GameObject* go = GameObject::Create("Camera");
+    go->tag = "MainCamera";
+    Camera* camera = go->AddComponent<Camera>();
+    camera->backgroundColor = background;
+    camera->clearFlags = flags;
+    return camera;
+}
+
+Material Unlit(Color color) {
+    Material m("unlit", color);
+    m.shader = "Unlit";
+    return m;
+}
+
+class GpuRenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            GTEST_SKIP() << "no video: " << SDL_GetError();
+        }
+        GameWindow::Settings settings;
+        settings.size = {kWidth, kHeight};
+        settings.hidden = true;
+        settings.vsync = false;
+        std::string error;
+        window = GameWindow::Open(settings, error);
+        if (!window) {
+            GTEST_SKIP() << "no window: " << error;
+        }
+        world = std::make_unique<test::TestWorld>();
+        Screen::SetSize(kWidth, kHeight);
+    }
+
+    // The compositor draws at `scale` of the window's pixels.
+    ScreenCompositor& Compositor(float scale = 1.0f) {
+        compositor = std::make_unique<ScreenCompositor>(scale);
+        std::string error;
+        EXPECT_TRUE(compositor->Initialise(error)) << error;
+        compositor->SetWindowSize(window->drawableSize());
+        world->engine().AddSystem(compositor.get());
+        return *compositor;
+    }
+
+    Texture2D Shot() {
+        const WindowSize size = window->drawableSize();
+        return ReadWindowPixels(size.width, size.height);
+    }
+
+    void TearDown() override {
+        if (compositor) {
+            world->engine().RemoveSystem(compositor.get());
+        }
+        compositor.reset();
+        world.reset();
+        window.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    std::unique_ptr<GameWindow> window;
+    std::unique_ptr<test::TestWorld> world;
+    std::unique_ptr<ScreenCompositor> compositor;
+};
+
+TEST_F(GpuRenderTest, ACameraDrawsIntoItsRenderTextureWhichTheUiShowsAndAPngRoundTripKeeps) {
+    Compositor();
+    auto target = std::make_shared<RenderTexture>(64, 48, 16);
+    world->BuildScene("Capture", [&] {
+        Camera* camera = MakeCamera(Color::FromBytes(40, 80, 160));
+        camera->gameObject()->tag = "Untagged";
+        camera->targetTexture = target;
+        // A red square two metres ahead, about half the view high.
+        MakeQuad("Red", Quad(0.6f), Unlit(Color::red()), {0.0f, 0.0f, 2.0f});
+        // The snapshot shown on a full-screen image, as the render-capture screen does.
+        GameObject* root = GameObject::Create<RectTransform>("Canvas");
+        root->AddComponent<Canvas>();
+        GameObject* shown = GameObject::Create<RectTransform>("Snapshot", root->transform());
+        static_cast<RectTransform*>(shown->transform())->Stretch();
+        shown->AddComponent<Image>()->sprite = target->texture();
+    });
+    world->Step(2);
+    const Texture2D& pixels = *target->texture();
+    ExpectColor(pixels, 32, 24, {255, 0, 0}, "the square");
+    ExpectColor(pixels, 2, 2, {40, 80, 160}, "the background");
+    const Texture2D shot = Shot();
+    ExpectColor(shot, kWidth / 2, kHeight / 2, {255, 0, 0}, "the square on screen");
+    ExpectColor(shot, 3, 3, {40, 80, 160}, "the background on screen");
+
+    const auto png = EncodePNG(pixels);
+    ASSERT_TRUE(png.has_value());
+    const auto decoded = DecodePNG(*png);
+    ASSERT_TRUE(decoded.has_value());
+    ASSERT_EQ(decoded->width(), 64);
+    ASSERT_EQ(decoded->height(), 48);
+    EXPECT_EQ(decoded->pixels(), pixels.pixels());
+}
+
+TEST_F(GpuRenderTest, TheUiDrawsOverTheSceneWhereItsLayoutSaysAndAtTheRenderScaleTheSceneStillFills) {
+    for (float scale : {1.0f, 0.5f}) {
+        Compositor(scale);
+        world->BuildScene("Panel", [] {
+            MakeCamera(Color::FromBytes(0, 200, 0));
+            GameObject* root = GameObject::Create<RectTransform>("Canvas");
+            root->AddComponent<Canvas>();
+            GameObject* panel = GameObject::Create<RectTransform>("Panel", root->transform());
+            auto* rt = static_cast<RectTransform*>(panel->transform());
+            // The left half of the reference canvas.
+            rt->anchorMin = {0.0f, 0.0f};
+            rt->anchorMax = {0.5f, 1.0f};
+            rt->sizeDelta = {0.0f, 0.0f};
+            panel->AddComponent<Image>()->color = Color::FromBytes(0, 0, 255);
+        });
+        world->Step();
+        const Texture2D shot = Shot();
+        ExpectColor(shot, kWidth / 4, kHeight / 2, {0, 0, 255}, "the panel");
+        ExpectColor(shot, kWidth * 3 / 4, kHeight / 2, {0, 200, 0}, "the scene");
+        ExpectColor(shot, kWidth - 1, kHeight - 1, {0, 200, 0}, "the scene's far corner");
+        world->engine().RemoveSystem(compositor.get());
+    }
+}
+
+TEST_F(GpuRenderTest, TextIsDrawnInsideItsRectangle) {
+    Compositor();
+    world->BuildScene("Label", [] {
+        MakeCamera(Color::black());
+        GameObject* root = GameObject::Create<RectTransform>("Canvas");
+        root->AddComponent<Canvas>();
+        GameObject* label = GameObject::Create<RectTransform>("Label", root->transform());
+        auto* rt = static_cast<RectTransform*>(label->transform());
+        rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+        rt->sizeDelta = {800.0f, 200.0f};
+        Text* text = label->AddComponent<Text>();
+        text->text = "GO!";
+        text->fontSize = 120;
+        text->fontStyle = FontStyle::Bold;
+        text->alignment = TextAnchor::MiddleCenter;
+        text->color = Color::white();
+    });
+    world->Step();
+    const Texture2D shot = Shot();
+    // The label's box is the middle 800 x 200 of 1920 x 1080: x 93..227, y 73..107 at this size.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool lit = PixelOf(shot, x, y).r > 128;
+            const bool inBox = x >= 93 && x <= 227 && y >= 73 && y <= 107;
+            (inBox ? inside : outside) += lit ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, 60);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(GpuRenderTest, FogHidesFarThingsInTheFogColourAndTheSkyShowsItsGradient) {
+    Compositor();
+    RenderSettings::skybox = RenderSettings::MakeSky("Day", Color::FromBytes(20, 60, 230),
+                                                     Color::FromBytes(200, 220, 240), Color::FromBytes(120, 80, 40));
+    RenderSettings::fog = true;
+    RenderSettings::fogMode = FogMode::Linear;
+    RenderSettings::fogStartDistance = 1.0f;
+    RenderSettings::fogEndDistance = 10.0f;
+    RenderSettings::fogColor = Color::FromBytes(250, 0, 250);
+    world->BuildScene("Far", [] {
+        MakeCamera(Color::black(), ClearFlags::Skybox);
+        MakeQuad("Near", Quad(0.2f), Unlit(Color::red()), {-0.4f, 0.0f, 1.0f});
+        MakeQuad("Far", Quad(20.0f), Unlit(Color::red()), {30.0f, 0.0f, 50.0f});
+    });
+    world->Step();
+    const Texture2D shot = Shot();
+    ExpectColor(shot, 97, kHeight / 2, {255, 0, 0}, "the near square is clear", 8);
+    ExpectColor(shot, 260, kHeight / 2, {250, 0, 250}, "the far square is all fog");
+    const Rgb top = PixelOf(shot, 5, kHeight - 2);
+    const Rgb bottom = PixelOf(shot, 5, 1);
+    EXPECT_GT(top.b, top.r + 60) << "the sky overhead is blue";
+    EXPECT_GT(bottom.r, bottom.b + 30) << "the ground colour is below the horizon";
+}
+
+TEST_F(GpuRenderTest, ParticlesShowAsCameraFacingBlobs) {
+    Compositor();
+    world->BuildScene("Sparks", [] {
+        MakeCamera(Color::black());
+        GameObject* go = GameObject::Create("Sparks");
+        go->transform()->SetPosition({0.0f, 0.0f, 4.0f});
+        ParticleSystem* sparks = go->AddComponent<ParticleSystem>();
+        sparks->startColor = Color::FromBytes(255, 160, 0);
+        sparks->startSpeed = 0.0f;
+        sparks->startSize = 1.5f;
+        sparks->emissionRate = 0.0f;
+        sparks->bursts = {{0.0f, 5}};
+        sparks->shape.radius = 0.0f;
+    });
+    world->Step(3);
+    const Texture2D shot = Shot();
+    const Rgb centre = PixelOf(shot, kWidth / 2, kHeight / 2);
+    EXPECT_GT(centre.r, 150);
+    EXPECT_GT(centre.g, 80);
+    ExpectColor(shot, 5, 5, {0, 0, 0}, "nothing far from the effect");
+}
+
+TEST_F(GpuRenderTest, AStaticLevelDrawsInAFewCallsPerMaterial) {
+    ScreenCompositor& level = Compositor();
+    world->BuildScene("Level", [] {
+        Camera* camera = MakeCamera(Color::black());
+        camera->transform()->SetPosition({40.0f, 30.0f, -60.0f});
+        camera->transform()->LookAt({40.0f, 0.0f, 30.0f});
+        GameObject* sun = GameObject::Create("Sun");
+        sun->transform()->SetEulerAngles({50.0f, 30.0f, 0.0f});
+        sun->AddComponent<Light>()->type = LightType::Directional;
+        const MeshPtr piece = Quad(1.5f);
+        const Color colours[3] = {Color::red(), Color::green(), Color::blue()};
+        for (int i = 0; i < 300; ++i) {
+            Material m("track" + std::to_string(i % 3), colours[i % 3]);
+            MakeQuad("Piece", piece, m,
+                     {static_cast<float>(i % 20) * 4.0f + 2.0f, 0.0f, static_cast<float>(i / 20) * 4.0f});
+        }
+    });
+    world->Step(static_cast<int>(StaticBatcher::kSettleFrames) + 2);
+    EXPECT_LE(level.drawCallsLastFrame(), 4) << "three merged materials, and nothing else to draw";
+    EXPECT_EQ(level.scene().batcher().batches().size(), 3u);
+}
+
+} // namespace
+} // namespace tolva
