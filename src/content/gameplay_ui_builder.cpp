@@ -255,10 +255,10 @@ GameObject* NitroButton(Transform* controls, Controller& controller) {
     fill->fillOrigin = static_cast<int>(OriginHorizontal::Left);
     fill->SetFillAmount(1.0f);
     fill->raycastTarget = false;
-    Icon(nitro->transform(), "Icon", "ui_nitro", palette::kWhite, AnchorPreset::MiddleLeft, {20.0f, 14.0f},
-         {90.0f, 130.0f});
-    Label(nitro->transform(), "Text", "NITRO", 48, palette::kWhite, AnchorPreset::MiddleRight, {-16.0f, 14.0f},
-          {140.0f, 80.0f});
+    Icon(nitro->transform(), "Icon", "ui_nitro", palette::kWhite, AnchorPreset::MiddleLeft, {12.0f, 14.0f},
+         {70.0f, 120.0f});
+    Label(nitro->transform(), "Text", "NITRO", 44, palette::kWhite, AnchorPreset::MiddleRight, {-10.0f, 14.0f},
+          {160.0f, 80.0f});
 
     nitro->AddComponent<OnScreenButton>()->buttonName = "NITRO";
     auto* held = nitro->AddComponent<HeldButton>();
@@ -345,10 +345,10 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     GameObject* pickups = Panel(hud, "LevelCoinsBadge", AnchorPreset::TopRight, {-30.0f, -156.0f},
                                 {340.0f, 90.0f}, palette::kNight);
     pickups->GetComponent<Image>()->raycastTarget = false;
-    Label(pickups->transform(), "Caption", "THIS RUN", 34, palette::kWhite, AnchorPreset::MiddleLeft,
-          {20.0f, 0.0f}, {180.0f, 70.0f}, TextAnchor::MiddleLeft);
+    Label(pickups->transform(), "Caption", "THIS RUN", 30, palette::kWhite, AnchorPreset::MiddleLeft,
+          {20.0f, 0.0f}, {200.0f, 70.0f}, TextAnchor::MiddleLeft);
     controller.coinsText = Label(pickups->transform(), "LevelCoins", "0", 52, palette::kSunYellow,
-                                 AnchorPreset::MiddleRight, {-22.0f, 0.0f}, {130.0f, 80.0f}, TextAnchor::MiddleRight);
+                                 AnchorPreset::MiddleRight, {-22.0f, 0.0f}, {110.0f, 80.0f}, TextAnchor::MiddleRight);
 
     // The stunt caption pops up under the counters, with the voice that goes with it.
     GameObject* voiceOver = GameObject::Create<RectTransform>("VoiceOver", hud);
@@ -394,7 +394,7 @@ void BuildPause(Transform* panels, Controller& controller) {
     resume->onClick.AddPersistentListener(&controller, &Controller::ResumeGame);
     Button* retry = CardButton(m.card, "RetryButton", "RETRY", palette::kHotOrange, {0.0f, 10.0f}, {600.0f, 130.0f});
     retry->onClick.AddPersistentListener(&controller, &Controller::RetryLevel);
-    Button* menu = CardButton(m.card, "MenuButton", "MENU", palette::kDeepBlue, {0.0f, -150.0f}, {600.0f, 130.0f});
+    Button* menu = CardButton(m.card, "MenuButton", "MENU", palette::kSkyBlue, {0.0f, -150.0f}, {600.0f, 130.0f});
     menu->onClick.AddPersistentListener(&controller, &Controller::MainMenu);
     Button* more = CardButton(m.card, "MoreGamesButton", "MORE GAMES", palette::kCherry, {0.0f, -305.0f},
                               {600.0f, 110.0f}, 48);
@@ -441,7 +441,7 @@ void ResultButtons(Transform* card, Controller& controller, bool withNext) {
     const float y = -300.0f;
     const Vector2 size{320.0f, 130.0f};
     const float spread = withNext ? 360.0f : 200.0f;
-    Button* menu = CardButton(card, "MenuButton", "MENU", palette::kDeepBlue, {-spread, y}, size);
+    Button* menu = CardButton(card, "MenuButton", "MENU", palette::kSkyBlue, {-spread, y}, size);
     menu->onClick.AddPersistentListener(&controller, &Controller::MainMenu);
     Button* retry = CardButton(card, "RetryButton", "RETRY", palette::kHotOrange, {withNext ? 0.0f : spread, y}, size);
     retry->onClick.AddPersistentListener(&controller, &Controller::RetryLevel);

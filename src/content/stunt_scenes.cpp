@@ -481,13 +481,8 @@ void BuildStuntScene(int mode) {
                                        &StartAnimation::SwitchCamera);
     }
     const float end = 0.1f + step * static_cast<float>(intro->_AnimCams.size());
+    // The end of the fly-over hands the level over to the controller (instruction, then play).
     clip->AddEvent<StartAnimation>(end, "EnableCameras", &StartAnimation::EnableCameras);
-    Ref<Tolva_GameController> controllerRef = controller;
-    clip->AddEvent(end, "OnIntroFinished", [controllerRef](GameObject&) {
-        if (controllerRef) {
-            controllerRef->OnIntroFinished();
-        }
-    });
     clip->length = end + 0.1f;
     auto* animator = introObject->AddComponent<Animator>();
     animator->AddState("FlyOver", clip);

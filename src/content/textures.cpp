@@ -207,7 +207,7 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
         {"ui_arrow_left", {64, 64, ArrowLeft}},
         {"ui_arrow_right", {64, 64, ArrowRight}},
         {"ui_pedal", {64, 96, Pedal}},
-        {"ui_steering_wheel", {128, 128, SteeringWheel}},
+        {"ui_steering_wheel", {256, 256, SteeringWheel}},
         {"ui_nitro", {64, 96, NitroFlame}},
     };
     return recipes;

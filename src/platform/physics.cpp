@@ -219,6 +219,16 @@ std::vector<RayCandidate> CastRay(const PhysicsWorld::Impl& impl, const btVector
             if (!query.hitBodies || body->compound == nullptr) {
                 break;
             }
+            if (body->direct != nullptr) {
+                RayCandidate hit;
+                if (wanted(body->direct) &&
+                    RayShape(object, body->direct->shape.get(), object->getWorldTransform(), from, to, hit)) {
+                    hit.collider = body->direct->collider;
+                    hit.triangle = -1;
+                    hits.push_back(hit);
+                }
+                break;
+            }
             for (int i = 0; i < body->compound->getNumChildShapes(); ++i) {
                 const btCollisionShape* child = body->compound->getChildShape(i);
                 const auto* p = static_cast<const ColliderProxy*>(child->getUserPointer());

@@ -179,12 +179,16 @@ bool PhysicsWorld::Impl::Pairable(const btCollisionObject* a, const btCollisionO
 }
 
 bool PhysicsWorld::Impl::ObjectsCollide(const btCollisionObject* a, const btCollisionObject* b) const {
-    const Side sa = Classify(a);
-    const Side sb = Classify(b);
-    if (sa.collider != nullptr && sb.collider != nullptr) {
-        return LayersCollide(*sa.collider->collider, *sb.collider->collider);
-    }
-    return true;
+    // Objects that stand for one collider are checked here; compound children in ChildShapesCollide.
+    auto single = [](const Side& side) -> const Collider* {
+        if (side.collider != nullptr) {
+            return side.collider->collider;
+        }
+        return side.body != nullptr && side.body->direct != nullptr ? side.body->direct->collider : nullptr;
+    };
+    const Collider* ca = single(Classify(a));
+    const Collider* cb = single(Classify(b));
+    return ca == nullptr || cb == nullptr || LayersCollide(*ca, *cb);
 }
 
 Collider* PhysicsWorld::Impl::ColliderAt(const btCollisionObject* object, int childIndex) const {
@@ -193,6 +197,9 @@ Collider* PhysicsWorld::Impl::ColliderAt(const btCollisionObject* object, int ch
         return static_cast<const ColliderProxy*>(object->getUserPointer())->collider;
     case ObjectRole::Body: {
         const auto* body = static_cast<const BodyProxy*>(object->getUserPointer());
+        if (body->direct != nullptr) {
+            return body->direct->collider;
+        }
         if (body->compound == nullptr || childIndex < 0 || childIndex >= body->compound->getNumChildShapes()) {
             return nullptr;
         }

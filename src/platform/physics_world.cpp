@@ -25,6 +25,11 @@ btVector3 Factor(RigidbodyConstraints c, RigidbodyConstraints x, RigidbodyConstr
     return {HasAny(c, x) ? 0.0f : 1.0f, HasAny(c, y) ? 0.0f : 1.0f, HasAny(c, z) ? 0.0f : 1.0f};
 }
 
+bool IsIdentity(const btTransform& t) {
+    return t.getOrigin().length2() < kPoseEpsilon * kPoseEpsilon &&
+           std::abs(std::abs(t.getRotation().getW()) - 1.0f) < kPoseEpsilon;
+}
+
 bool NearlyEqual(const btTransform& a, const btTransform& b) {
     if ((a.getOrigin() - b.getOrigin()).length2() > kPoseEpsilon * kPoseEpsilon) {
         return false;
@@ -146,6 +151,10 @@ btTransform PhysicsWorld::Impl::BodyPoseFromTransform(const BodyProxy& body) con
     return ToBt(t.position(), t.rotation()) * btTransform(btQuaternion::getIdentity(), body.com);
 }
 
+btCollisionShape* BodyProxy::shape() const {
+    return direct != nullptr ? direct->shape.get() : static_cast<btCollisionShape*>(compound.get());
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Building
 
@@ -156,8 +165,11 @@ void PhysicsWorld::Impl::DetachCollider(ColliderProxy& proxy) {
     }
     proxy.object.reset();
     if (BodyProxy* owner = proxy.builtOwner) {
-        if (proxy.childIndex >= 0 && owner->compound != nullptr && proxy.shape != nullptr) {
-            // Take the shape out now: it may be freed before the body is rebuilt.
+        // Take the shape out now: it may be freed before the body is rebuilt.
+        if (owner->direct == &proxy) {
+            owner->direct = nullptr;
+            owner->body->setCollisionShape(owner->compound.get());
+        } else if (proxy.childIndex >= 0 && owner->compound != nullptr && proxy.shape != nullptr) {
             owner->compound->removeChildShape(proxy.shape.get());
         }
         EraseValue(owner->solids, &proxy);
@@ -257,12 +269,18 @@ void PhysicsWorld::Impl::RebuildBody(BodyProxy& body) {
 
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
     const btTransform shift(btQuaternion::getIdentity(), -body.com);
-    for (std::size_t i = 0; i < solids.size(); ++i) {
-        compound->addChildShape(shift * solids[i]->relative, solids[i]->shape.get());
-        solids[i]->childIndex = static_cast<int>(i);
+    body.direct = nullptr;
+    if (solids.size() == 1 && IsIdentity(shift * solids[0]->relative)) {
+        body.direct = solids[0];
+        solids[0]->childIndex = 0;
+    } else {
+        for (std::size_t i = 0; i < solids.size(); ++i) {
+            compound->addChildShape(shift * solids[i]->relative, solids[i]->shape.get());
+            solids[i]->childIndex = static_cast<int>(i);
+        }
     }
-    body.body->setCollisionShape(compound.get());
     body.compound = std::move(compound);
+    body.body->setCollisionShape(body.shape());
     body.solids = solids;
 
     const btTransform pose = bodyPose * btTransform(btQuaternion::getIdentity(), body.com);
@@ -273,7 +291,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyProxy& body) {
 
     // Continuous collision for fast, small bodies: a car landing at 30 m/s moves 0.6 m a step.
     btVector3 lo, hi;
-    body.compound->getAabb(btTransform::getIdentity(), lo, hi);
+    body.shape()->getAabb(btTransform::getIdentity(), lo, hi);
     const btVector3 extent = hi - lo;
     const float smallest = solids.empty() ? 0.0f : std::min({extent.x(), extent.y(), extent.z()});
     if (smallest > 0.0f) {
@@ -306,8 +324,8 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyProxy& body, bool force) {
                                  btCollisionObject::CF_KINEMATIC_OBJECT);
             bt.forceActivationState(DISABLE_DEACTIVATION);
         } else {
-            if (body.compound != nullptr && body.compound->getNumChildShapes() > 0) {
-                body.compound->calculateLocalInertia(mass, body.inertia);
+            if (body.direct != nullptr || (body.compound != nullptr && body.compound->getNumChildShapes() > 0)) {
+                body.shape()->calculateLocalInertia(mass, body.inertia);
             } else {
                 // A body with no solid shape turns like a one-metre cube.
                 const float i = mass / 6.0f;
@@ -406,7 +424,6 @@ void PhysicsWorld::Impl::OnNodeMoved(Node& node) {
     }
     if (BodyProxy* body = node.body; body != nullptr && body->registered && body->inWorld && !body->dirty) {
         body->body->setCenterOfMassTransform(BodyPoseFromTransform(*body));
-        body->body->setInterpolationLinearVelocity(body->body->getLinearVelocity());
         body->body->activate(true);
         world->updateSingleAabb(body->body.get());
         body->lastWritten = body->transformPose();
@@ -426,9 +443,16 @@ void PhysicsWorld::Impl::OnNodeMoved(Node& node) {
             if (body.node == &node || body.dirty || body.compound == nullptr) {
                 continue;
             }
+            // Most calls come from the body's own move, which leaves its parts where they were.
             const Transform& bt = *body.rb->transform();
             const btTransform relative = ToBt(bt.position(), bt.rotation()).inverse() * ShapeWorldPose(*proxy);
             if (NearlyEqual(relative, proxy->relative)) {
+                continue;
+            }
+            if (body.direct == proxy) {
+                // No compound to adjust: build the body again with the shape where it now is.
+                body.dirty = true;
+                structureDirty = true;
                 continue;
             }
             proxy->relative = relative;

@@ -15,8 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tolva {
 
@@ -59,6 +57,12 @@ bool InMask(int mask, int layer) {
 
 bool IsLit(const std::string& shader) {
     return shader != "Unlit" && shader != "UI" && shader != "Particle" && shader != "Sky" && shader != "Blur";
+}
+
+Material Unlit() {
+    Material m("unlit");
+    m.shader = "Unlit";
+    return m;
 }
 
 Color Scaled(const Color& c, float s) {
@@ -136,7 +140,8 @@ SceneRenderer::~SceneRenderer() {
 }
 
 bool SceneRenderer::Initialise() {
-    const bool ok = m_mesh.Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment) &&
+    // The plainest and the usual lit variant are built now, so a broken driver shows at start-up.
+    const bool ok = UseMeshProgram(Unlit(), 0) != nullptr && UseMeshProgram(Material(), 0) != nullptr &&
                     m_sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) &&
                     m_particles.Build("particles", shaders::kParticleVertex, shaders::kParticleFragment);
     if (!ok) {
@@ -165,12 +170,11 @@ bool SceneRenderer::Initialise() {
     glVertexAttribDivisor(2, 1);
     glBindVertexArray(0);
 
-    m_mesh.Use();
-    m_mesh.Set("uTexture", 0);
     m_sky.Use();
     m_sky.Set("uTexture", 0);
     m_particles.Use();
     m_particles.Set("uTexture", 0);
+    m_ready = true;
     return true;
 }
 
@@ -232,30 +236,81 @@ void SceneRenderer::PrepareFrame() {
     }
 }
 
-void SceneRenderer::ApplyLights(int layer, const Vector3& eye) {
-    if (layer == m_appliedLayer) {
-        return;
+const std::vector<const Light*>& SceneRenderer::LampsFor(int layer) {
+    const auto slot = static_cast<std::size_t>(std::clamp(layer, 0, 31));
+    if (m_pass.lampsKnown[slot]) {
+        return m_pass.lamps[slot];
     }
-    m_appliedLayer = layer;
-    const bool sunLights = m_sun.light == nullptr || m_sun.light->Affects(layer);
-    SetVec3(m_mesh, "uSunColor", sunLights ? m_sun.color : Color::black());
-    m_mesh.Set("uSunDirection", m_sun.direction);
-    // The nearest lamps that light this layer.
+    m_pass.lampsKnown[slot] = true;
     std::vector<std::pair<float, const Light*>> near;
     for (const Light* lamp : m_lamps) {
-        if (!lamp->Affects(layer)) {
-            continue;
+        if (lamp->Affects(layer)) {
+            near.emplace_back((lamp->transform()->position() - m_pass.eye).magnitude() - lamp->range, lamp);
         }
-        const float d = (lamp->transform()->position() - eye).magnitude() - lamp->range;
-        near.emplace_back(d, lamp);
     }
     std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    const int count = std::min<int>(kMaxLights, static_cast<int>(near.size()));
+    auto& lamps = m_pass.lamps[slot];
+    lamps.clear();
+    for (std::size_t i = 0; i < near.size() && i < static_cast<std::size_t>(kMaxLights); ++i) {
+        lamps.push_back(near[i].second);
+    }
+    return lamps;
+}
+
+GlProgram* SceneRenderer::UseMeshProgram(const Material& material, int layer) {
+    const bool lit = IsLit(material.shader);
+    const bool lamps = lit && !LampsFor(layer).empty();
+    const int fog = FogModeIndex();
+    MeshProgram& variant = m_meshPrograms[(lit ? 1 : 0) | (lamps ? 2 : 0) | (fog << 2)];
+    if (!variant.built) {
+        variant.built = true;
+        const std::string defines = std::string("#version 330 core\n#define LIT ") + (lit ? "1" : "0") +
+                                    "\n#define LAMPS " + (lamps ? "1" : "0") + "\n#define FOG_MODE " +
+                                    std::to_string(fog) + "\n";
+        const std::string name = std::string("mesh (") + (lit ? "lit" : "unlit") + (lamps ? ", lamps" : "") + ", fog " +
+                                 std::to_string(fog) + ")";
+        if (variant.program.Build(name, shaders::kMeshVertex, defines + shaders::kMeshFragmentBody)) {
+            variant.program.Use();
+            variant.program.Set("uTexture", 0);
+        }
+    }
+    if (!variant.program.valid()) {
+        return nullptr;
+    }
+    GlProgram& program = variant.program;
+    if (m_current != &program) {
+        program.Use();
+        m_current = &program;
+    }
+    if (variant.pass != m_pass.id) {
+        variant.pass = m_pass.id;
+        variant.layer = -1;
+        program.Set("uViewProjection", m_pass.viewProjection);
+        program.Set("uCameraPosition", m_pass.eye);
+        SetFog(program);
+        const auto ambient = AmbientColors();
+        SetVec3(program, "uAmbientSky", ambient[0]);
+        SetVec3(program, "uAmbientEquator", ambient[1]);
+        SetVec3(program, "uAmbientGround", ambient[2]);
+    }
+    if (variant.layer != layer) {
+        variant.layer = layer;
+        ApplyLights(program, layer);
+    }
+    return &program;
+}
+
+void SceneRenderer::ApplyLights(GlProgram& program, int layer) {
+    const bool sunLights = m_sun.light == nullptr || m_sun.light->Affects(layer);
+    SetVec3(program, "uSunColor", sunLights ? m_sun.color : Color::black());
+    program.Set("uSunDirection", m_sun.direction);
+    const auto& lamps = LampsFor(layer);
+    const int count = static_cast<int>(lamps.size());
     float positions[kMaxLights * 4] = {};
     float colors[kMaxLights * 4] = {};
     float directions[kMaxLights * 3] = {};
     for (int i = 0; i < count; ++i) {
-        const Light& lamp = *near[static_cast<std::size_t>(i)].second;
+        const Light& lamp = *lamps[static_cast<std::size_t>(i)];
         const Vector3 p = lamp.transform()->position();
         const Vector3 f = lamp.transform()->forward();
         positions[i * 4 + 0] = p.x, positions[i * 4 + 1] = p.y, positions[i * 4 + 2] = p.z;
@@ -266,18 +321,17 @@ void SceneRenderer::ApplyLights(int layer, const Vector3& eye) {
         colors[i * 4 + 3] = lamp.type == LightType::Spot ? std::cos(lamp.spotAngle * 0.5f * Mathf::Deg2Rad) : -2.0f;
         directions[i * 3 + 0] = f.x, directions[i * 3 + 1] = f.y, directions[i * 3 + 2] = f.z;
     }
-    m_mesh.Set("uLightCount", count);
-    glUniform4fv(m_mesh.Location("uLightPosition"), kMaxLights, positions);
-    glUniform4fv(m_mesh.Location("uLightColor"), kMaxLights, colors);
-    glUniform3fv(m_mesh.Location("uLightDirection"), kMaxLights, directions);
+    program.Set("uLightCount", count);
+    glUniform4fv(program.Location("uLightPosition"), kMaxLights, positions);
+    glUniform4fv(program.Location("uLightColor"), kMaxLights, colors);
+    glUniform3fv(program.Location("uLightDirection"), kMaxLights, directions);
 }
 
-void SceneRenderer::SetMaterial(const Material& material) {
-    m_mesh.Set("uColor", material.color);
-    m_mesh.Set("uEmission",
-               material.HasProperty("_EmissionColor") ? material.GetColor("_EmissionColor") : Color::clear());
-    m_mesh.Set("uGlossiness", Mathf::Clamp01(material.GetFloat("_Glossiness", 0.3f)));
-    m_mesh.Set("uLit", IsLit(material.shader) ? 1 : 0);
+void SceneRenderer::SetMaterial(GlProgram& program, const Material& material) {
+    program.Set("uColor", material.color);
+    program.Set("uEmission",
+                material.HasProperty("_EmissionColor") ? material.GetColor("_EmissionColor") : Color::clear());
+    program.Set("uGlossiness", Mathf::Clamp01(material.GetFloat("_Glossiness", 0.3f)));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_textures.Get(material.mainTexture));
 }
@@ -290,7 +344,11 @@ void SceneRenderer::Submit(const Draw& draw) {
     if (sub.indexCount == 0) {
         return;
     }
-    SetMaterial(*draw.material);
+    GlProgram* program = UseMeshProgram(*draw.material, draw.layer);
+    if (program == nullptr) {
+        return;
+    }
+    SetMaterial(*program, *draw.material);
     glBindVertexArray(draw.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
     constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
@@ -334,16 +392,17 @@ void SceneRenderer::DrawSky(const Camera& camera, float aspect) {
     m_sky.Set("uTint", sky.color);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_textures.Get(sky.mainTexture));
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glBindVertexArray(m_emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++m_drawCalls;
+    m_current = &m_sky;
 }
 
 void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int targetHeight) {
-    fprintf(stderr, "DRAWCAMERA %d %d\n", targetWidth, targetHeight);
-    if (!m_mesh.valid()) {
+    if (!m_ready) {
         return;
     }
     if (m_preparedFrame != Time::frameCount()) {
@@ -382,9 +441,11 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
     const Matrix4x4 view = camera.worldToCameraMatrix();
     const Matrix4x4 viewProjection = camera.projectionMatrix(aspect) * view;
     const Vector3 eye = camera.transform()->position();
-    if (camera.clearFlags == ClearFlags::Skybox && RenderSettings::skybox && !getenv("X_NOSKY")) {
-        DrawSky(camera, aspect);
-    }
+    m_pass.id += 1;
+    m_pass.viewProjection = viewProjection;
+    m_pass.eye = eye;
+    m_pass.lampsKnown.fill(false);
+    m_current = nullptr;
 
     const auto planes = FrustumPlanes(viewProjection);
     m_instances.clear();
@@ -468,34 +529,25 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_instances.size() * sizeof(Instance)), m_instances.data(),
                  GL_STREAM_DRAW);
 
-    m_mesh.Use();
-    m_mesh.Set("uViewProjection", viewProjection);
-    m_mesh.Set("uCameraPosition", eye);
-    SetFog(m_mesh);
-    const auto ambient = AmbientColors();
-    SetVec3(m_mesh, "uAmbientSky", ambient[0]);
-    SetVec3(m_mesh, "uAmbientEquator", ambient[1]);
-    SetVec3(m_mesh, "uAmbientGround", ambient[2]);
-    m_appliedLayer = -1;
-
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     for (const Draw& draw : opaque) {
-        ApplyLights(draw.layer, eye);
-        if (getenv("X_NOLAMP")) m_mesh.Set("uLightCount", 0);
-        if (!getenv("X_NOOPAQUE")) Submit(draw);
+        Submit(draw);
     }
-    if (getenv("X_COUNT")) { size_t tri = 0, verts = 0; for (const Draw& d : opaque) { tri += d.mesh->submeshes[d.submesh].indexCount / 3 * d.instanceCount; verts += d.mesh->vertexCount * d.instanceCount; } fprintf(stderr, "lamps %zu opaque %zu blended %zu tris %zu verts %zu items %zu\n", m_lamps.size(), opaque.size(), blended.size(), tri, verts, m_items.size()); }
+    // The sky after the opaque things: only the pixels nothing covers pay for it.
+    if (camera.clearFlags == ClearFlags::Skybox && RenderSettings::skybox) {
+        DrawSky(camera, aspect);
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (const Draw& draw : blended) {
-        ApplyLights(draw.layer, eye);
         Submit(draw);
     }
     DrawParticles(camera, viewProjection);
+    m_current = nullptr;
 
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

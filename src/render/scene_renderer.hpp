@@ -10,6 +10,7 @@
 #include "render/gpu_texture_cache.hpp"
 #include "render/static_batcher.hpp"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -62,16 +63,38 @@ private:
         GpuMesh mesh;
     };
 
+    // What one camera pass shares between the mesh programs it uses.
+    struct Pass {
+        std::uint64_t id = 0;
+        Matrix4x4 viewProjection;
+        Vector3 eye;
+        std::array<std::vector<const Light*>, 32> lamps; // per layer, the nearest that light it
+        std::array<bool, 32> lampsKnown{};
+    };
+
     void PrepareFrame();
     void DrawSky(const Camera& camera, float aspect);
-    void ApplyLights(int layer, const Vector3& eye);
-    void SetMaterial(const Material& material);
+    const std::vector<const Light*>& LampsFor(int layer);
+    // The mesh program for a material on a layer, in use, with this pass's uniforms set.
+    GlProgram* UseMeshProgram(const Material& material, int layer);
+    void ApplyLights(GlProgram& program, int layer);
+    void SetMaterial(GlProgram& program, const Material& material);
     void Submit(const Draw& draw);
     void DrawParticles(const Camera& camera, const Matrix4x4& viewProjection);
 
     GpuMeshCache& m_meshes;
     GpuTextureCache& m_textures;
-    GlProgram m_mesh;
+    struct MeshProgram {
+        GlProgram program;
+        bool built = false;
+        std::uint64_t pass = 0; // the pass whose uniforms it holds
+        int layer = -1;         // the layer whose lights it holds
+    };
+    // By lit, lamps and fog mode; built the first time a draw needs them.
+    std::map<int, MeshProgram> m_meshPrograms;
+    GlProgram* m_current = nullptr;
+    Pass m_pass;
+    bool m_ready = false;
     GlProgram m_sky;
     GlProgram m_particles;
     unsigned m_instanceBuffer = 0;
@@ -88,7 +111,6 @@ private:
     SunLight m_sun;
     std::vector<const Light*> m_lamps;
     std::vector<Instance> m_instances;
-    int m_appliedLayer = -1;
     int m_drawCalls = 0;
 };
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace tolva {
 
@@ -124,7 +123,7 @@ void ScreenCompositor::Render() {
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindVertexArray(0);
     }
-    if (!getenv("X_NOUI")) m_ui.Draw(w, h);
+    m_ui.Draw(w, h);
     m_targets.Collect();
     m_glyphs.Trim();
     m_lastDrawCalls = m_scene.drawCalls() + m_ui.drawCalls() + (offscreen ? 1 : 0);

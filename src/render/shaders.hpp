@@ -27,7 +27,11 @@ void main() {
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(#version 330 core
+// Built in variants by prepending defines (after a "#version 330 core" line): LIT (sun, ambient and
+// specular), LAMPS (the point and spot lights), FOG_MODE (0 none, 1 linear, 2 exp, 3 exp2). The
+// software rasteriser pays for every branch and loop on every pixel, so what a draw does not need is
+// compiled out rather than switched off by a uniform.
+inline constexpr const char* kMeshFragmentBody = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
@@ -35,7 +39,6 @@ in vec4 vColor;
 uniform vec4 uColor;
 uniform vec4 uEmission;
 uniform sampler2D uTexture;
-uniform int uLit;
 uniform float uGlossiness;
 uniform vec3 uCameraPosition;
 uniform vec3 uSunDirection;   // towards the sun
@@ -48,60 +51,55 @@ uniform int uLightCount;
 uniform vec4 uLightPosition[kMaxLights];  // xyz, range
 uniform vec4 uLightColor[kMaxLights];     // rgb times intensity, cosine of half the spot cone (-2: point)
 uniform vec3 uLightDirection[kMaxLights]; // spot axis
-uniform int uFogMode;                      // 0 none, 1 linear, 2 exp, 3 exp2
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;                   // density, start, end
 out vec4 fragColor;
 
-float FogVisibility(float d) {
-    if (uFogMode == 1) {
-        float span = uFogParams.z - uFogParams.y;
-        return span <= 0.0 ? (d < uFogParams.z ? 1.0 : 0.0) : clamp((uFogParams.z - d) / span, 0.0, 1.0);
-    }
-    if (uFogMode == 2) {
-        return clamp(exp(-uFogParams.x * d), 0.0, 1.0);
-    }
-    if (uFogMode == 3) {
-        float x = uFogParams.x * d;
-        return clamp(exp(-x * x), 0.0, 1.0);
-    }
-    return 1.0;
-}
-
 void main() {
     vec4 albedo = uColor * vColor * texture(uTexture, vUv);
+    vec3 rgb = albedo.rgb;
+#if LIT || FOG_MODE != 0
     vec3 toEye = uCameraPosition - vWorld;
     float distance = length(toEye);
+#endif
+#if LIT
     vec3 view = toEye / max(distance, 1e-4);
-    vec3 rgb = albedo.rgb;
-    if (uLit != 0) {
-        vec3 n = normalize(vNormal);
-        // Both sides of a surface are lit as the side that faces the eye.
-        if (dot(n, view) < 0.0) {
-            n = -n;
+    vec3 n = normalize(vNormal);
+    // Both sides of a surface are lit as the side that faces the eye.
+    n = dot(n, view) < 0.0 ? -n : n;
+    float up = n.y;
+    vec3 ambient = up >= 0.0 ? mix(uAmbientEquator, uAmbientSky, up) : mix(uAmbientEquator, uAmbientGround, -up);
+    vec3 diffuse = uSunColor * max(dot(n, uSunDirection), 0.0);
+    vec3 halfway = normalize(uSunDirection + view);
+    float shininess = mix(8.0, 96.0, uGlossiness);
+    vec3 specular = uSunColor * pow(max(dot(n, halfway), 0.0), shininess) * uGlossiness * 0.6;
+#if LAMPS
+    for (int i = 0; i < uLightCount; ++i) {
+        vec3 toLight = uLightPosition[i].xyz - vWorld;
+        float d = length(toLight);
+        vec3 l = toLight / max(d, 1e-4);
+        float reach = clamp(1.0 - d / max(uLightPosition[i].w, 1e-3), 0.0, 1.0);
+        float attenuation = reach * reach;
+        if (uLightColor[i].w > -1.5) {
+            float c = dot(-l, uLightDirection[i]);
+            attenuation *= smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.25), c);
         }
-        float up = n.y;
-        vec3 ambient = up >= 0.0 ? mix(uAmbientEquator, uAmbientSky, up) : mix(uAmbientEquator, uAmbientGround, -up);
-        vec3 diffuse = uSunColor * max(dot(n, uSunDirection), 0.0);
-        vec3 halfway = normalize(uSunDirection + view);
-        float shininess = mix(8.0, 96.0, uGlossiness);
-        vec3 specular = uSunColor * pow(max(dot(n, halfway), 0.0), shininess) * uGlossiness * 0.6;
-        for (int i = 0; i < uLightCount; ++i) {
-            vec3 toLight = uLightPosition[i].xyz - vWorld;
-            float d = length(toLight);
-            vec3 l = toLight / max(d, 1e-4);
-            float reach = clamp(1.0 - d / max(uLightPosition[i].w, 1e-3), 0.0, 1.0);
-            float attenuation = reach * reach;
-            if (uLightColor[i].w > -1.5) {
-                float c = dot(-l, uLightDirection[i]);
-                attenuation *= smoothstep(uLightColor[i].w, mix(uLightColor[i].w, 1.0, 0.25), c);
-            }
-            diffuse += uLightColor[i].rgb * max(dot(n, l), 0.0) * attenuation;
-        }
-        rgb = albedo.rgb * (ambient + diffuse) + specular;
+        diffuse += uLightColor[i].rgb * max(dot(n, l), 0.0) * attenuation;
     }
+#endif
+    rgb = albedo.rgb * (ambient + diffuse) + specular;
+#endif
     rgb += uEmission.rgb;
-    rgb = mix(uFogColor, rgb, FogVisibility(distance));
+#if FOG_MODE == 1
+    float span = uFogParams.z - uFogParams.y;
+    float visibility = span <= 0.0 ? step(distance, uFogParams.z - 1e-6) : clamp((uFogParams.z - distance) / span, 0.0, 1.0);
+    rgb = mix(uFogColor, rgb, visibility);
+#elif FOG_MODE == 2
+    rgb = mix(uFogColor, rgb, clamp(exp(-uFogParams.x * distance), 0.0, 1.0));
+#elif FOG_MODE == 3
+    float x = uFogParams.x * distance;
+    rgb = mix(uFogColor, rgb, clamp(exp(-x * x), 0.0, 1.0));
+#endif
     fragColor = vec4(rgb, albedo.a);
 }
 )";
@@ -115,7 +113,8 @@ void main() {
     vec4 nearPoint = uInverseViewProjection * vec4(corner, -1.0, 1.0);
     vec4 farPoint = uInverseViewProjection * vec4(corner, 1.0, 1.0);
     vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
-    gl_Position = vec4(corner, 0.9999, 1.0);
+    // Just inside the far plane: drawn after the opaque things, the depth test leaves it the open sky.
+    gl_Position = vec4(corner, 0.99999, 1.0);
 }
 )";
 

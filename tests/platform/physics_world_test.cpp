@@ -220,6 +220,38 @@ TEST(PhysicsCompound, ChildCollidersMakeOneBodyAndReportAsThemselves) {
     EXPECT_EQ(parts, (std::vector<std::string>{"left", "right"}));
 }
 
+TEST(PhysicsCompound, MovingAChildColliderMovesItsPartOfTheBody) {
+    // One part (the body takes its shape as it is) and two parts (a compound) behave the same.
+    for (int parts : {1, 2}) {
+        TestWorld world;
+        GameObject* panel = nullptr;
+        Rigidbody* body = nullptr;
+        world.BuildScene("parts", [&] {
+            GameObject* root = GameObject::Create("rig");
+            body = root->AddComponent<Rigidbody>();
+            body->isKinematic = true;
+            panel = MakeBox("panel", {0, 0, 0}, {1, 1, 1});
+            panel->transform()->SetParent(root->transform());
+            panel->transform()->SetLocalPosition({0, 0, 2});
+            if (parts == 2) {
+                GameObject* other = MakeBox("other", {0, 0, 0}, {1, 1, 1});
+                other->transform()->SetParent(root->transform());
+                other->transform()->SetLocalPosition({5, 0, 0});
+            }
+        });
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::back(), 20, Physics::AllLayers, hit)) << parts;
+        EXPECT_NEAR(hit.point.z, 2.5f, 1e-3f) << parts;
+        EXPECT_EQ(hit.rigidbody, body);
+        panel->transform()->SetLocalPosition({0, 0, 4});
+        ASSERT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::back(), 20, Physics::AllLayers, hit)) << parts;
+        EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f) << parts;
+        body->transform()->SetPosition({0, 0, -1});
+        ASSERT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::back(), 20, Physics::AllLayers, hit)) << parts;
+        EXPECT_NEAR(hit.point.z, 3.5f, 1e-3f) << "the whole rig moves " << parts;
+    }
+}
+
 TEST(PhysicsCompound, ChildTriggerRidesAlongWithoutAddingContacts) {
     TestWorld world;
     Rigidbody* body = nullptr;

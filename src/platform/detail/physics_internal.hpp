@@ -90,6 +90,9 @@ struct BodyProxy {
 
     std::unique_ptr<btRigidBody> body;
     std::unique_ptr<btCompoundShape> compound;
+    // A body made of one solid collider centred on the centre of mass uses that collider's shape directly:
+    // Bullet's compound machinery costs a good share of a step for a pile of plain boxes.
+    ColliderProxy* direct = nullptr;
     std::vector<ColliderProxy*> solids;
     std::vector<ColliderProxy*> triggers;
     // Centre of mass in the transform's unscaled local frame.
@@ -114,6 +117,8 @@ struct BodyProxy {
     // The transform pose (not the centre of mass) as Bullet holds it now.
     btTransform transformPose() const { return body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -com); }
     bool isDynamic() const { return !rb->isKinematic; }
+    // The collision shape Bullet sees: the direct one or the compound.
+    btCollisionShape* shape() const;
 };
 
 // One per game object with physics components: follows the object's transform for them.

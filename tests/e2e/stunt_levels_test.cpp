@@ -1,0 +1,95 @@
+#include "e2e/game_run.hpp"
+
+#include "content/stunt_levels.hpp"
+#include "platform/file_io.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tolva::test {
+namespace {
+
+struct ModeInfo {
+    const char* scene;
+    const char* counter;
+    const char* prefix;
+    const char* modeCompleted;
+};
+
+const ModeInfo kModes[] = {
+    {"MyGamePlayGT", "GTLevelsUnlocked", "gt_stunts_level_", "gt_stunts_mode_completed"},
+    {"MyGamePlayMega", "MegaLevelsUnlocked", "mega_ramp_level_", "mega_ramp_mode_completed"},
+    {"MyGamePlayImpossible", "ImpossibleLevelsUnlocked", "impossible_level_", "impossible_mode_completed"},
+    {"MyGamePlayMultiPlayer", "MultiplayerLevelsUnlocked", "multiplayer_level_", "multiplayer_mode_completed"},
+};
+
+std::vector<std::string> EventNames(const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    std::istringstream lines(ReadFile(file).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        names.push_back(nlohmann::json::parse(line).at("event"));
+    }
+    return names;
+}
+
+struct LevelCase {
+    int mode;
+    int level; // 0-based
+};
+
+class ShippedLevel : public ::testing::TestWithParam<LevelCase> {};
+
+// The autopilot wins every shipped level, headless, from a first start, inside the level's time.
+TEST_P(ShippedLevel, IsWonByTheAutopilot) {
+    const LevelCase c = GetParam();
+    const ModeInfo& mode = kModes[c.mode];
+    const StuntLevelData& data = StuntLevel(c.mode, c.level);
+    // The intro, the instruction and the panels come on top of the drive; a race is not timed.
+    const int seconds = (data.isTimeBased ? data.timeInSeconds : 150) + 25;
+    DataFolder folder;
+    const GameRun run = RunGame({"--headless", "--autoplay", "--seed", "7", "--mode", std::to_string(c.mode),
+                                 "--scene", mode.scene, "--level", std::to_string(c.level + 1), "--seconds",
+                                 std::to_string(seconds), "--data-dir", folder.path().string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const auto events = EventNames(folder.path() / "analytics.jsonl");
+    const std::string prefix = mode.prefix + std::to_string(c.level + 1);
+    const bool last = c.level + 1 == StuntLevelCount(c.mode);
+    const std::string won = last ? mode.modeCompleted : prefix + "_completed";
+    ASSERT_FALSE(events.empty()) << run.output;
+    EXPECT_EQ(events.front(), prefix + "_started");
+    const auto first = std::find_if(events.begin(), events.end(), [&](const std::string& e) {
+        return e == won || e == prefix + "_failed";
+    });
+    ASSERT_NE(first, events.end()) << "the level never ended\n" << run.output;
+    EXPECT_EQ(*first, won) << "the first attempt was lost\n" << run.output;
+
+    const auto save = nlohmann::json::parse(ReadFile(folder.path() / "SavedGame.json").value_or("{}"));
+    EXPECT_GT(save["Coins"].get<int>(), data.winReward - 1);
+    if (c.level == 0) {
+        // Autoplay goes on to the next level after a win, and may win that one too.
+        EXPECT_GE(save[mode.counter].get<int>(), 2) << "winning the highest unlocked level unlocks the next";
+    }
+}
+
+std::vector<LevelCase> AllLevels() {
+    std::vector<LevelCase> cases;
+    for (int mode = 0; mode < 4; ++mode) {
+        for (int level = 0; level < StuntLevelCount(mode); ++level) {
+            cases.push_back({mode, level});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, ShippedLevel, ::testing::ValuesIn(AllLevels()),
+                         [](const ::testing::TestParamInfo<LevelCase>& p) {
+                             return std::string(kModes[p.param.mode].scene) + "_Level" +
+                                    std::to_string(p.param.level + 1);
+                         });
+
+} // namespace
+} // namespace tolva::test
