@@ -77,7 +77,8 @@ void Autoplay::EndOfFrame() {
         m_haveBaseline = true;
     }
     const std::string& scene = Engine::Get().activeSceneName();
-    if (scene != m_scene) {
+    if (Engine::Get().activeSceneId() != m_sceneId) {
+        m_sceneId = Engine::Get().activeSceneId();
         m_scene = scene;
         OnSceneStarted(scene);
         m_nextLook = Time::realtimeAsDouble() + kLookEvery;
@@ -133,6 +134,14 @@ void Autoplay::UseNitro(const AIDriver& driver) {
 }
 
 void Autoplay::PressButtons() {
+    // With the whole mode won there is no next level: back to the menu rather than replaying the last.
+    if (IsStuntLevel(m_scene) && GameObject::Find("GameCompletePanel") != nullptr) {
+        if (Button* menu = FindButton("MenuButton"); menu != nullptr && IsPressable(*menu)) {
+            Debug::Log("autoplay: pressed MenuButton");
+            menu->Press();
+            return;
+        }
+    }
     for (const std::string& name : ButtonsFor(m_scene)) {
         Button* button = FindButton(name);
         if (button != nullptr && IsPressable(*button)) {
@@ -145,7 +154,11 @@ void Autoplay::PressButtons() {
 
 void Autoplay::OnSceneStarted(const std::string& scene) {
     m_scenesSeen.push_back(scene);
-    Debug::Log("scene: " + scene + " at " + FormatFixed(Time::realtimeSinceStartup(), 1) + " s");
+    std::string what = scene;
+    if (IsStuntLevel(scene)) {
+        what += " level " + std::to_string(GameManager::Instance().selectedLevel + 1);
+    }
+    Debug::Log("scene: " + what + " at " + FormatFixed(Time::realtimeSinceStartup(), 1) + " s");
 }
 
 void Autoplay::PrintSummary() const {

@@ -35,6 +35,7 @@ private:
 
     bool m_play;
     std::string m_scene;
+    int m_sceneId = -1;
     double m_nextLook = 0.0;
     std::vector<std::string> m_scenesSeen;
     bool m_haveBaseline = false;

@@ -48,7 +48,7 @@ public:
     void Refs(RefVisitor& v) override { v(touchLayout, wheelLayout); }
 
 private:
-    void Apply() {
+    void Apply() const {
         const bool wheel =
             VehicleKitSettings::mobileControlStyle() == VehicleKitSettings::MobileControlStyle::SteeringWheel;
         if (touchLayout && touchLayout->activeSelf() == wheel) {
@@ -153,12 +153,16 @@ Modal MakeModal(Transform* parent, std::string name, Vector2 cardSize, Color acc
     modal.panel = FullPanel(parent, std::move(name), palette::kShade);
     GameObject* frame = Panel(modal.panel->transform(), "Frame", AnchorPreset::MiddleCenter, {0.0f, 0.0f},
                               cardSize + Vector2{16.0f, 16.0f}, accent);
-    GameObject* card = Panel(frame->transform(), "Card", AnchorPreset::MiddleCenter, {0.0f, 0.0f}, cardSize,
-                             palette::kNight);
+    GameObject* card =
+        Panel(frame->transform(), "Card", AnchorPreset::MiddleCenter, {0.0f, 0.0f}, cardSize, palette::kNight);
     modal.card = card->transform();
     Panel(modal.card, "TitleRibbon", AnchorPreset::TopStretch, {0.0f, 0.0f}, {0.0f, 140.0f}, accent);
-    Label(modal.card, "Title", title, 84, palette::kWhite, AnchorPreset::TopCenter, {0.0f, -10.0f},
-          {cardSize.x - 60.0f, 120.0f});
+    Text* heading = Label(modal.card, "Title", title, 84, palette::kWhite, AnchorPreset::TopCenter, {0.0f, -10.0f},
+                          {cardSize.x - 60.0f, 120.0f});
+    // Long titles shrink onto one line rather than spill out of the ribbon.
+    heading->resizeTextForBestFit = true;
+    heading->resizeTextMinSize = 48;
+    heading->resizeTextMaxSize = 84;
     modal.panel->SetActive(false);
     return modal;
 }
@@ -176,8 +180,7 @@ Text* AmountRow(Transform* card, std::string name, std::string_view caption, flo
     Label(row->transform(), "Caption", caption, fontSize * 3 / 4, palette::kWhite, AnchorPreset::MiddleLeft,
           {30.0f, 0.0f}, {320.0f, static_cast<float>(fontSize) + 20.0f}, TextAnchor::MiddleLeft);
     const float coin = static_cast<float>(fontSize);
-    Icon(row->transform(), "Coin", "coin", palette::kWhite, AnchorPreset::MiddleCenter, {40.0f, 0.0f},
-         {coin, coin});
+    Icon(row->transform(), "Coin", "coin", palette::kWhite, AnchorPreset::MiddleCenter, {40.0f, 0.0f}, {coin, coin});
     return Label(row->transform(), "Amount", "0", fontSize, palette::kSunYellow, AnchorPreset::MiddleRight,
                  {-30.0f, 0.0f}, {300.0f, static_cast<float>(fontSize) + 20.0f}, TextAnchor::MiddleRight);
 }
@@ -196,15 +199,15 @@ void NoVideoNotice(Button* button) {
 // HUD
 
 void Pedals(Transform* layout) {
-    GameObject* brake = Panel(layout, "BrakePedal", AnchorPreset::BottomRight, {-330.0f, 50.0f}, {230.0f, 270.0f},
-                              kControlGlass);
+    GameObject* brake =
+        Panel(layout, "BrakePedal", AnchorPreset::BottomRight, {-330.0f, 50.0f}, {230.0f, 270.0f}, kControlGlass);
     brake->AddComponent<OnScreenButton>()->buttonName = "BRAKE";
     Icon(brake->transform(), "Icon", "ui_pedal", kBrakeRed, AnchorPreset::StretchAll, {0.0f, 0.0f}, {-30.0f, -30.0f});
     Label(brake->transform(), "Text", "BRAKE", 40, palette::kWhite, AnchorPreset::BottomStretch, {0.0f, 24.0f},
           {0.0f, 60.0f});
 
-    GameObject* gas = Panel(layout, "GasPedal", AnchorPreset::BottomRight, {-50.0f, 50.0f}, {250.0f, 310.0f},
-                            kControlGlass);
+    GameObject* gas =
+        Panel(layout, "GasPedal", AnchorPreset::BottomRight, {-50.0f, 50.0f}, {250.0f, 310.0f}, kControlGlass);
     gas->AddComponent<OnScreenButton>()->buttonName = "GAS";
     Icon(gas->transform(), "Icon", "ui_pedal", kGasGreen, AnchorPreset::StretchAll, {0.0f, 0.0f}, {-30.0f, -30.0f});
     Label(gas->transform(), "Text", "GAS", 44, palette::kWhite, AnchorPreset::BottomStretch, {0.0f, 24.0f},
@@ -243,8 +246,8 @@ GameObject* WheelLayout(Transform* controls) {
 
 // The nitro button: held, with its charge bar as its first child.
 GameObject* NitroButton(Transform* controls, Controller& controller) {
-    GameObject* nitro = Panel(controls, "NitroButton", AnchorPreset::BottomRight, {-50.0f, 400.0f},
-                              {250.0f, 210.0f}, kNitroOrange);
+    GameObject* nitro =
+        Panel(controls, "NitroButton", AnchorPreset::BottomRight, {-50.0f, 400.0f}, {250.0f, 210.0f}, kNitroOrange);
     GameObject* bar = GameObject::Create<RectTransform>("NitroBar", nitro->transform());
     bar->layer = 5;
     Place(bar, AnchorPreset::BottomStretch, {0.0f, 14.0f}, {-28.0f, 26.0f});
@@ -296,12 +299,12 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     controller.NOSBtn = NitroButton(controls->transform(), controller);
 
     // Top left: pause, music, layout switch.
-    Button* pause = MakeButton(hud, "PauseButton", "PAUSE", palette::kSkyBlue, AnchorPreset::TopLeft,
-                               {30.0f, -30.0f}, {220.0f, 120.0f}, 48);
+    Button* pause = MakeButton(hud, "PauseButton", "PAUSE", palette::kSkyBlue, AnchorPreset::TopLeft, {30.0f, -30.0f},
+                               {220.0f, 120.0f}, 48);
     pause->onClick.AddPersistentListener(&controller, &Controller::PauseGame);
     ui.pauseBtn = pause->gameObject();
-    Button* music = MakeButton(hud, "MusicButton", "MUSIC", palette::kDeepBlue, AnchorPreset::TopLeft,
-                               {270.0f, -30.0f}, {220.0f, 120.0f}, 48);
+    Button* music = MakeButton(hud, "MusicButton", "MUSIC", palette::kDeepBlue, AnchorPreset::TopLeft, {270.0f, -30.0f},
+                               {220.0f, 120.0f}, 48);
     music->onClick.AddPersistentListener(&controller, &Controller::SwitchMusic);
     // One place, two buttons: each shows while the other layout is the one to switch to.
     Button* toWheel = MakeButton(hud, "WheelLayoutButton", "WHEEL", palette::kDeepBlue, AnchorPreset::TopLeft,
@@ -314,16 +317,16 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     ui.touchBtn = toTouch->gameObject();
 
     // Top centre: level number and the countdown.
-    GameObject* levelBadge = Panel(hud, "LevelBadge", AnchorPreset::TopCenter, {0.0f, -24.0f}, {320.0f, 110.0f},
-                                   palette::kNight);
+    GameObject* levelBadge =
+        Panel(hud, "LevelBadge", AnchorPreset::TopCenter, {0.0f, -24.0f}, {320.0f, 110.0f}, palette::kNight);
     levelBadge->GetComponent<Image>()->raycastTarget = false;
     Label(levelBadge->transform(), "Caption", "LEVEL", 44, palette::kWhite, AnchorPreset::MiddleLeft, {24.0f, 0.0f},
           {170.0f, 90.0f}, TextAnchor::MiddleLeft);
     ui.gameLevel = Label(levelBadge->transform(), "LevelNumber", "1", 68, palette::kSunYellow,
                          AnchorPreset::MiddleRight, {-22.0f, 0.0f}, {120.0f, 90.0f}, TextAnchor::MiddleRight);
 
-    GameObject* timeBadge = Panel(hud, "TimeBadge", AnchorPreset::TopCenter, {0.0f, -148.0f}, {320.0f, 96.0f},
-                                  palette::kNight);
+    GameObject* timeBadge =
+        Panel(hud, "TimeBadge", AnchorPreset::TopCenter, {0.0f, -148.0f}, {320.0f, 96.0f}, palette::kNight);
     auto* timeBackdrop = timeBadge->GetComponent<Image>();
     timeBackdrop->raycastTarget = false;
     timeBackdrop->SetEnabled(false);
@@ -334,19 +337,18 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     timeShown->backdrop = timeBackdrop;
 
     // Top right: the balance, and the coins picked up on this run.
-    GameObject* wallet = Panel(hud, "WalletBadge", AnchorPreset::TopRight, {-30.0f, -30.0f}, {340.0f, 110.0f},
-                               palette::kNight);
+    GameObject* wallet =
+        Panel(hud, "WalletBadge", AnchorPreset::TopRight, {-30.0f, -30.0f}, {340.0f, 110.0f}, palette::kNight);
     wallet->GetComponent<Image>()->raycastTarget = false;
-    Icon(wallet->transform(), "Coin", "coin", palette::kWhite, AnchorPreset::MiddleLeft, {16.0f, 0.0f},
-         {80.0f, 80.0f});
+    Icon(wallet->transform(), "Coin", "coin", palette::kWhite, AnchorPreset::MiddleLeft, {16.0f, 0.0f}, {80.0f, 80.0f});
     ui.totalCoins = Label(wallet->transform(), "TotalCoins", "0", 56, palette::kSunYellow, AnchorPreset::MiddleRight,
                           {-22.0f, 0.0f}, {220.0f, 90.0f}, TextAnchor::MiddleRight);
 
-    GameObject* pickups = Panel(hud, "LevelCoinsBadge", AnchorPreset::TopRight, {-30.0f, -156.0f},
-                                {340.0f, 90.0f}, palette::kNight);
+    GameObject* pickups =
+        Panel(hud, "LevelCoinsBadge", AnchorPreset::TopRight, {-30.0f, -156.0f}, {340.0f, 90.0f}, palette::kNight);
     pickups->GetComponent<Image>()->raycastTarget = false;
-    Label(pickups->transform(), "Caption", "THIS RUN", 30, palette::kWhite, AnchorPreset::MiddleLeft,
-          {20.0f, 0.0f}, {200.0f, 70.0f}, TextAnchor::MiddleLeft);
+    Label(pickups->transform(), "Caption", "THIS RUN", 30, palette::kWhite, AnchorPreset::MiddleLeft, {20.0f, 0.0f},
+          {200.0f, 70.0f}, TextAnchor::MiddleLeft);
     controller.coinsText = Label(pickups->transform(), "LevelCoins", "0", 52, palette::kSunYellow,
                                  AnchorPreset::MiddleRight, {-22.0f, 0.0f}, {110.0f, 80.0f}, TextAnchor::MiddleRight);
 
@@ -367,11 +369,11 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
 
 void BuildChance(Transform* panels, Controller& controller) {
     // Not modal: nothing is pressed while the car comes back, and the pause button stays reachable.
-    GameObject* chance = Panel(panels, "ChancePanel", AnchorPreset::MiddleCenter, {0.0f, 180.0f}, {1000.0f, 220.0f},
-                               palette::kNight);
+    GameObject* chance =
+        Panel(panels, "ChancePanel", AnchorPreset::MiddleCenter, {0.0f, 180.0f}, {1000.0f, 220.0f}, palette::kNight);
     chance->GetComponent<Image>()->raycastTarget = false;
-    Label(chance->transform(), "Title", "GET READY!", 96, palette::kSunYellow, AnchorPreset::TopCenter,
-          {0.0f, -10.0f}, {960.0f, 120.0f});
+    Label(chance->transform(), "Title", "GET READY!", 96, palette::kSunYellow, AnchorPreset::TopCenter, {0.0f, -10.0f},
+          {960.0f, 120.0f});
     Label(chance->transform(), "Body", "BACK TO THE LAST CHECKPOINT", 40, palette::kWhite, AnchorPreset::BottomCenter,
           {0.0f, 20.0f}, {960.0f, 70.0f});
     chance->SetActive(false);
@@ -396,8 +398,8 @@ void BuildPause(Transform* panels, Controller& controller) {
     retry->onClick.AddPersistentListener(&controller, &Controller::RetryLevel);
     Button* menu = CardButton(m.card, "MenuButton", "MENU", palette::kSkyBlue, {0.0f, -150.0f}, {600.0f, 130.0f});
     menu->onClick.AddPersistentListener(&controller, &Controller::MainMenu);
-    Button* more = CardButton(m.card, "MoreGamesButton", "MORE GAMES", palette::kCherry, {0.0f, -305.0f},
-                              {600.0f, 110.0f}, 48);
+    Button* more =
+        CardButton(m.card, "MoreGamesButton", "MORE GAMES", palette::kCherry, {0.0f, -305.0f}, {600.0f, 110.0f}, 48);
     more->onClick.AddPersistentListener(&controller, &Controller::MoreFunBtn);
     controller.gameplay_UI.pausePanel = m.panel;
 }
@@ -406,11 +408,11 @@ void BuildRevive(Transform* panels, Controller& controller) {
     Modal m = MakeModal(panels, "RevivePanel", {1100.0f, 760.0f}, palette::kHotOrange, "CRASHED!");
     Label(m.card, "Body", "WATCH A VIDEO TO DRIVE ON FROM THE LAST CHECKPOINT", 46, palette::kWhite,
           AnchorPreset::MiddleCenter, {0.0f, 140.0f}, {980.0f, 150.0f}, TextAnchor::MiddleCenter, FontStyle::Normal);
-    Button* watch = CardButton(m.card, "ReviveButton", "WATCH VIDEO", palette::kLime, {0.0f, -60.0f},
-                               {640.0f, 150.0f}, 64);
+    Button* watch =
+        CardButton(m.card, "ReviveButton", "WATCH VIDEO", palette::kLime, {0.0f, -60.0f}, {640.0f, 150.0f}, 64);
     NoVideoNotice(watch);
-    Button* skip = CardButton(m.card, "SkipReviveButton", "SKIP", palette::kDeepBlue, {0.0f, -250.0f},
-                              {400.0f, 110.0f}, 52);
+    Button* skip =
+        CardButton(m.card, "SkipReviveButton", "SKIP", palette::kDeepBlue, {0.0f, -250.0f}, {400.0f, 110.0f}, 52);
     // Hidden first: the final panel it leads to must not open under it.
     skip->onClick.AddPersistentSetActive(m.panel, false);
     skip->onClick.AddPersistentListener(&controller, &Controller::ShowFinalPanels);
@@ -501,8 +503,8 @@ void BuildDoubleRewardCountdown(Transform* panels, Controller& controller) {
     Modal m = MakeModal(panels, "RewardedPanel", {1100.0f, 600.0f}, palette::kSunYellow, "DOUBLE YOUR REWARD!");
     controller.RewardedText = Label(m.card, "RewardedText", "GET 2X REWARD IN 3", 68, palette::kSunYellow,
                                     AnchorPreset::MiddleCenter, {0.0f, 20.0f}, {1000.0f, 120.0f});
-    Button* noThanks = CardButton(m.card, "NoThanksButton", "NO THANKS", palette::kDeepBlue, {0.0f, -180.0f},
-                                  {500.0f, 120.0f}, 52);
+    Button* noThanks =
+        CardButton(m.card, "NoThanksButton", "NO THANKS", palette::kDeepBlue, {0.0f, -180.0f}, {500.0f, 120.0f}, 52);
     noThanks->onClick.AddPersistentListener(&controller, &Controller::SkipDoubleReward);
     controller.rewardedPanel = m.panel;
 }
@@ -517,8 +519,7 @@ void BuildSuccessPopUp(Transform* panels, Controller& controller) {
 }
 
 void BuildControlsSelection(Transform* panels, Controller& controller, GameplayUIObjects& out) {
-    Modal m = MakeModal(panels, "ControlsSelectionPanel", {1400.0f, 800.0f}, palette::kSkyBlue,
-                        "CHOOSE YOUR CONTROLS");
+    Modal m = MakeModal(panels, "ControlsSelectionPanel", {1400.0f, 800.0f}, palette::kSkyBlue, "CHOOSE YOUR CONTROLS");
     auto tile = [&](std::string name, std::string_view label, Vector2 position) {
         Button* button = CardButton(m.card, std::move(name), label, palette::kDeepBlue, position, {560.0f, 480.0f}, 64);
         GameObject* text = button->transform()->Find("Text")->gameObject();

@@ -81,6 +81,18 @@ const GlyphAtlas::Face* GlyphAtlas::GetFace(bool bold, int pixelSize) {
     return slot->m_font != nullptr ? slot.get() : nullptr;
 }
 
+void GlyphAtlas::MarkWhite(Page& page) {
+    for (int y = 0; y < kWhiteSide; ++y) {
+        for (int x = 0; x < kWhiteSide; ++x) {
+            page.pixels[static_cast<std::size_t>(y) * kPageSize + static_cast<std::size_t>(x)] = 255;
+        }
+    }
+    // Glyphs start to the right of it on the first shelf.
+    page.shelfX = kWhiteSide + kPadding;
+    page.shelfY = 0;
+    page.shelfHeight = kWhiteSide + kPadding;
+}
+
 bool GlyphAtlas::Place(int width, int height, int& pageIndex, int& x, int& y) {
     if (width + kPadding > kPageSize || height + kPadding > kPageSize) {
         return false;
@@ -92,6 +104,7 @@ bool GlyphAtlas::Place(int width, int height, int& pageIndex, int& x, int& y) {
             }
             Page fresh;
             fresh.pixels.assign(static_cast<std::size_t>(kPageSize) * kPageSize, 0);
+            MarkWhite(fresh);
             m_pages.push_back(std::move(fresh));
         }
         Page& page = m_pages[p];
@@ -187,17 +200,28 @@ unsigned GlyphAtlas::PageTexture(int pageIndex) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        // One channel that the shader reads as coverage.
+        // One channel that the shader reads as white with that coverage.
         const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    }
-    if (page.dirty) {
-        glBindTexture(GL_TEXTURE_2D, page.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kPageSize, kPageSize, 0, GL_RED, GL_UNSIGNED_BYTE, page.pixels.data());
         page.dirty = false;
     }
     return page.texture;
+}
+
+void GlyphAtlas::SyncPage(int pageIndex) {
+    if (pageIndex < 0 || pageIndex >= static_cast<int>(m_pages.size())) {
+        return;
+    }
+    Page& page = m_pages[static_cast<std::size_t>(pageIndex)];
+    if (page.texture == 0 || !page.dirty) {
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, page.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPageSize, kPageSize, GL_RED, GL_UNSIGNED_BYTE, page.pixels.data());
+    page.dirty = false;
 }
 
 void GlyphAtlas::Trim() {
@@ -211,7 +235,7 @@ void GlyphAtlas::Trim() {
     m_glyphs.clear();
     for (Page& page : m_pages) {
         std::fill(page.pixels.begin(), page.pixels.end(), 0);
-        page.shelfX = page.shelfY = page.shelfHeight = 0;
+        MarkWhite(page);
         page.dirty = true;
     }
 }

@@ -3,6 +3,7 @@
 // Glyphs of the game's two faces (DejaVu Sans and its bold) rendered by SDL2_ttf at the pixel sizes
 // the UI asks for, packed into single-channel atlas pages.
 
+#include "platform/math.hpp"
 #include "render/text_layout.hpp"
 
 #include <map>
@@ -29,6 +30,12 @@ public:
     static constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     static constexpr int kPageSize = 1024;
+    // Every page keeps a small white square in its corner, so plain panels draw from the same texture
+    // as the labels on them and the two share a draw call.
+    static constexpr int kWhiteSide = 4;
+    static Vector2 WhiteUv() {
+        return {0.5f * kWhiteSide / static_cast<float>(kPageSize), 0.5f * kWhiteSide / static_cast<float>(kPageSize)};
+    }
 
     GlyphAtlas();
     ~GlyphAtlas();
@@ -58,8 +65,10 @@ public:
     const Face* GetFace(bool bold, int pixelSize);
     const AtlasGlyph& GetGlyph(const Face& face, char32_t codepoint);
 
-    // GL texture of a page, with the pixels that were added since the last upload sent along.
+    // GL texture of a page (made on first use). Its pixels reach the GPU with SyncPage.
     unsigned PageTexture(int page);
+    // Sends the glyphs added to the page since the last time; binds the page's texture to do so.
+    void SyncPage(int page);
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     // Between frames: forgets every glyph when the atlas has grown past its budget, so a session that
     // shows many sizes does not grow without bound.
@@ -73,6 +82,7 @@ private:
         int shelfX = 0, shelfY = 0, shelfHeight = 0;
     };
     bool Place(int width, int height, int& page, int& x, int& y);
+    static void MarkWhite(Page& page);
 
     std::map<std::pair<bool, int>, std::unique_ptr<Face>> m_faces;
     std::map<std::pair<const Face*, char32_t>, AtlasGlyph> m_glyphs;

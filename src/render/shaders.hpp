@@ -205,23 +205,20 @@ void main() {
 }
 )";
 
-// UI: window-pixel positions, uv, colour, and whether the texel is glyph coverage (from the atlas
-// page on unit 1) or the sprite on unit 0, so panels and their labels share one draw call.
+// UI: window-pixel positions, uv, colour, one texture: a sprite, or an atlas page whose single
+// channel reads as white with coverage, so labels and plain panels share one draw call.
 inline constexpr const char* kUiVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aGlyph;
 uniform vec2 uViewport;
 out vec2 vUv;
 out vec4 vColor;
 out vec2 vPixel;
-out float vGlyph;
 void main() {
     vUv = aUv;
     vColor = aColor;
     vPixel = aPosition;
-    vGlyph = aGlyph;
     gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -229,12 +226,10 @@ void main() {
 inline constexpr const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
-in float vGlyph;
 uniform sampler2D uTexture;
-uniform sampler2D uGlyphs;
 out vec4 fragColor;
 void main() {
-    fragColor = mix(texture(uTexture, vUv), texture(uGlyphs, vUv), vGlyph) * vColor;
+    fragColor = texture(uTexture, vUv) * vColor;
 }
 )";
 

@@ -37,11 +37,14 @@ UiVertex MakeUiVertex(Vector2 window, Vector2 uv, const Color& color, bool glyph
 }
 
 void AppendFan(std::vector<UiVertex>& out, const std::vector<Vector2>& outline, const Rect& uvRect,
-               const Affine2D& toWindow, const Color& color) {
+               const Affine2D& toWindow, const Color& color, std::optional<Vector2> solidUv) {
     if (outline.size() < 3) {
         return;
     }
     auto uvOf = [&](Vector2 p) {
+        if (solidUv) {
+            return *solidUv;
+        }
         const float u = uvRect.width != 0.0f ? (p.x - uvRect.x) / uvRect.width : 0.0f;
         const float v = uvRect.height != 0.0f ? (p.y - uvRect.y) / uvRect.height : 0.0f;
         return Vector2{u, v};
@@ -54,12 +57,13 @@ void AppendFan(std::vector<UiVertex>& out, const std::vector<Vector2>& outline, 
     }
 }
 
-void AppendRect(std::vector<UiVertex>& out, const Rect& local, const Affine2D& toWindow, const Color& color) {
+void AppendRect(std::vector<UiVertex>& out, const Rect& local, const Affine2D& toWindow, const Color& color,
+                std::optional<Vector2> solidUv) {
     const std::vector<Vector2> corners{{local.xMin(), local.yMin()},
                                        {local.xMax(), local.yMin()},
                                        {local.xMax(), local.yMax()},
                                        {local.xMin(), local.yMax()}};
-    AppendFan(out, corners, local, toWindow, color);
+    AppendFan(out, corners, local, toWindow, color, solidUv);
 }
 
 } // namespace tolva

@@ -5,6 +5,7 @@
 #include "platform/math.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tolva {
@@ -44,10 +45,12 @@ UiVertex MakeUiVertex(Vector2 window, Vector2 uv, const Color& color, bool glyph
 // Triangles of a fill outline that a fan from its first corner covers (the UI model's fill polygons
 // are all such outlines: rectangles, and radial sweeps that start at their centre). Texture
 // coordinates come from where each corner lies in `uvRect`, so a half-filled bar shows half its sprite.
+// A plain colour (no sprite) passes `solidUv`, one texel of white, for every corner instead.
 void AppendFan(std::vector<UiVertex>& out, const std::vector<Vector2>& outline, const Rect& uvRect,
-               const Affine2D& toWindow, const Color& color);
+               const Affine2D& toWindow, const Color& color, std::optional<Vector2> solidUv = std::nullopt);
 
 // A rectangle in local space with the whole sprite (uv 0..1) on it.
-void AppendRect(std::vector<UiVertex>& out, const Rect& local, const Affine2D& toWindow, const Color& color);
+void AppendRect(std::vector<UiVertex>& out, const Rect& local, const Affine2D& toWindow, const Color& color,
+                std::optional<Vector2> solidUv = std::nullopt);
 
 } // namespace tolva

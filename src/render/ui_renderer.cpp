@@ -104,12 +104,9 @@ bool UiRenderer::Initialise() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void*>(offsetof(UiVertex, rgba)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(UiVertex, glyph)));
     glBindVertexArray(0);
     m_program.Use();
     m_program.Set("uTexture", 0);
-    m_program.Set("uGlyphs", 1);
     m_blur.Use();
     m_blur.Set("uTexture", 0);
     return true;
@@ -167,8 +164,8 @@ void UiRenderer::Draw(int width, int height) {
     m_program.Use();
     m_program.Set("uViewport", m_window);
     glBindVertexArray(m_vao);
-    m_sprite = 0;
-    m_glyphPage = -1;
+    m_bound = 0;
+    m_boundPage = -1;
     UseTexture(m_textures.white());
 
     std::vector<const Graphic*> graphics;
@@ -193,31 +190,37 @@ void UiRenderer::Draw(int width, int height) {
     glDepthMask(GL_TRUE);
 }
 
-void UiRenderer::UseTexture(unsigned sprite) {
-    if (sprite == m_sprite) {
+void UiRenderer::UseTexture(unsigned texture, int page) {
+    if (texture == m_bound) {
         return;
     }
     Flush();
-    m_sprite = sprite;
+    m_bound = texture;
+    m_boundPage = page;
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sprite);
+    glBindTexture(GL_TEXTURE_2D, texture);
 }
 
-void UiRenderer::UseGlyphPage(int page) {
-    if (page == m_glyphPage) {
-        return;
+Vector2 UiRenderer::SolidUv() {
+    if (m_boundPage < 0 && m_bound != m_textures.white()) {
+        // A sprite is bound: move to a texture with white in it, an atlas page if there is one.
+        if (m_glyphs.pageCount() > 0) {
+            UseTexture(m_glyphs.PageTexture(0), 0);
+        } else {
+            UseTexture(m_textures.white());
+        }
     }
-    Flush();
-    m_glyphPage = page;
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, m_glyphs.PageTexture(page));
-    glActiveTexture(GL_TEXTURE0);
+    return m_boundPage >= 0 ? GlyphAtlas::WhiteUv() : Vector2{0.5f, 0.5f};
 }
 
 void UiRenderer::Flush() {
     if (m_vertices.empty()) {
         return;
     }
+    // Glyphs made since the page went up are in these quads; and making a page may have bound it.
+    m_glyphs.SyncPage(m_boundPage);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_bound);
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size() * sizeof(UiVertex)), m_vertices.data(),
                  GL_STREAM_DRAW);
@@ -241,12 +244,17 @@ void UiRenderer::DrawImage(const Image& image, const Canvas& root) {
         DrawBlur(image, toWindow, color);
         return;
     }
-    UseTexture(m_textures.Get(image.sprite));
+    std::optional<Vector2> solid;
+    if (image.sprite) {
+        UseTexture(m_textures.Get(image.sprite));
+    } else {
+        solid = SolidUv();
+    }
     const Rect rect = image.drawingRect();
     if (image.type == ImageType::Filled) {
-        AppendFan(m_vertices, image.FillPolygon(), rect, toWindow, color);
+        AppendFan(m_vertices, image.FillPolygon(), rect, toWindow, color, solid);
     } else {
-        AppendRect(m_vertices, rect, toWindow, color);
+        AppendRect(m_vertices, rect, toWindow, color, solid);
     }
 }
 
@@ -270,7 +278,8 @@ void UiRenderer::DrawBlur(const Image& image, const Affine2D& toWindow, const Co
     }
     // What is drawn so far is what the panel blurs.
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
-    m_sprite = m_backdrop;
+    m_bound = m_backdrop;
+    m_boundPage = -1;
     AppendRect(m_vertices, image.drawingRect(), toWindow, color);
     m_blur.Use();
     m_blur.Set("uViewport", m_window);
@@ -365,16 +374,16 @@ void UiRenderer::DrawText(const Text& text, const Canvas& root) {
         if (glyph.page < 0) {
             continue;
         }
-        UseGlyphPage(glyph.page);
+        UseTexture(m_glyphs.PageTexture(glyph.page), glyph.page);
         const float x0 = std::round(placed.x + glyph.left);
         const float top = std::round(placed.baseline) + glyph.top;
         const float bottom = top - glyph.height;
         const float x1 = x0 + glyph.width;
         const float lean = slant * glyph.top, leanBottom = slant * (glyph.top - glyph.height);
-        const UiVertex bl = MakeUiVertex(toPixel(x0 + leanBottom, bottom), {glyph.u0, glyph.v1}, color, true);
-        const UiVertex br = MakeUiVertex(toPixel(x1 + leanBottom, bottom), {glyph.u1, glyph.v1}, color, true);
-        const UiVertex tr = MakeUiVertex(toPixel(x1 + lean, top), {glyph.u1, glyph.v0}, color, true);
-        const UiVertex tl = MakeUiVertex(toPixel(x0 + lean, top), {glyph.u0, glyph.v0}, color, true);
+        const UiVertex bl = MakeUiVertex(toPixel(x0 + leanBottom, bottom), {glyph.u0, glyph.v1}, color);
+        const UiVertex br = MakeUiVertex(toPixel(x1 + leanBottom, bottom), {glyph.u1, glyph.v1}, color);
+        const UiVertex tr = MakeUiVertex(toPixel(x1 + lean, top), {glyph.u1, glyph.v0}, color);
+        const UiVertex tl = MakeUiVertex(toPixel(x0 + lean, top), {glyph.u0, glyph.v0}, color);
         m_vertices.insert(m_vertices.end(), {bl, br, tr, bl, tr, tl});
     }
     if (caret) {
@@ -383,8 +392,7 @@ void UiRenderer::DrawText(const Text& text, const Canvas& root) {
         const float bottom = layout.caretBaseline - face->descent();
         const float top = layout.caretBaseline + face->ascent();
         const float w = std::max(2.0f, static_cast<float>(pixelSize) / 14.0f);
-        UseTexture(m_textures.white());
-        const Vector2 uv{0.5f, 0.5f};
+        const Vector2 uv = SolidUv();
         const UiVertex a = MakeUiVertex(toPixel(x, bottom), uv, color);
         const UiVertex b = MakeUiVertex(toPixel(x + w, bottom), uv, color);
         const UiVertex c = MakeUiVertex(toPixel(x + w, top), uv, color);

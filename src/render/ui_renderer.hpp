@@ -42,8 +42,10 @@ private:
     void DrawImage(const Image& image, const Canvas& root);
     void DrawText(const Text& text, const Canvas& root);
     void DrawBlur(const Image& image, const Affine2D& toWindow, const Color& color);
-    void UseTexture(unsigned sprite);
-    void UseGlyphPage(int page);
+    // Binds a texture for the next quads (`page`: which atlas page it is, -1 for a sprite).
+    void UseTexture(unsigned texture, int page = -1);
+    // For a plain colour: the texel of white in whatever texture is bound, if it has one.
+    Vector2 SolidUv();
     void Flush();
 
     GpuTextureCache& m_textures;
@@ -56,8 +58,8 @@ private:
     int m_backdropWidth = 0;
     int m_backdropHeight = 0;
     std::vector<UiVertex> m_vertices;
-    unsigned m_sprite = 0;
-    int m_glyphPage = -1;
+    unsigned m_bound = 0;
+    int m_boundPage = -1;
     int m_drawCalls = 0;
     Vector2 m_window;
     std::unordered_map<const Image*, Color> m_tints;

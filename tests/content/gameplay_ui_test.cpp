@@ -21,6 +21,7 @@
 #include "platform/text.hpp"
 #include "platform/ui_raycast.hpp"
 #include "stunt/tolva_game_controller.hpp"
+
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ public:
     bool IsRewardedVideoesAvailable() override { return videoReady; }
     void ShowRewardedVideo(BoundAction rewardedFuction) override { reward = std::move(rewardedFuction); }
     bool isRewardedInterstitialAdReady() override { return false; }
-    void ShowRewardedInterstitialAd(BoundAction, BoundAction) override {}
+    void ShowRewardedInterstitialAd(BoundAction /*reward*/, BoundAction /*skip*/) override {}
 };
 
 RectTransform* RectOf(const Component* c) {
@@ -201,10 +202,17 @@ public:
 
     std::vector<Ref<GameObject>> AllPanels() const {
         const Gameplay_UI& g = controller->gameplay_UI;
-        return {g.pausePanel,       g.levelCompletePanel, g.gameCompletePanel,
-                g.levelFailPanel,   g.loadingPanel,       g.instructionPanel,
-                g.revivePanel,      g.chancePanel,        controller->rewardedPanel,
-                controller->rewardedInterSuccessPopUp,    Ref<GameObject>(ui.controlsSelectionPanel)};
+        return {g.pausePanel,
+                g.levelCompletePanel,
+                g.gameCompletePanel,
+                g.levelFailPanel,
+                g.loadingPanel,
+                g.instructionPanel,
+                g.revivePanel,
+                g.chancePanel,
+                controller->rewardedPanel,
+                controller->rewardedInterSuccessPopUp,
+                Ref<GameObject>(ui.controlsSelectionPanel)};
     }
 
     TestWorld world;
@@ -233,9 +241,8 @@ TEST_F(GameplayUITest, FillsTheControllersUIFieldsAndStartsWithEveryPanelHidden)
     c.gameplay_UI.VisitRefs(refs);
     EXPECT_GT(refs.total, 20);
     EXPECT_EQ(refs.unset, 0);
-    for (const RefBase* ref : std::initializer_list<const RefBase*>{&c.NOSBtn, &c.blurImage, &c.coinsText,
-                                                                   &c.rewardedPanel, &c.RewardedText,
-                                                                   &c.rewardedInterSuccessPopUp}) {
+    for (const RefBase* ref : std::initializer_list<const RefBase*>{
+             &c.NOSBtn, &c.blurImage, &c.coinsText, &c.rewardedPanel, &c.RewardedText, &c.rewardedInterSuccessPopUp}) {
         EXPECT_NE(ref->object(), nullptr);
     }
     ASSERT_NE(ui.controls, nullptr);

@@ -95,6 +95,9 @@ TEST(CarController, ReachesTopSpeedThenBrakesToAStopInAPlausibleDistance) {
 
 TEST(CarController, SteeringRightTurnsRight) {
     CarOnFlat flat;
+    GameObject* model = GameObject::Create("tyre");
+    WheelCollider* frontLeft = flat.car->transform()->Find("Wheel FL")->gameObject()->GetComponent<WheelCollider>();
+    frontLeft->wheelModel = model->transform();
     flat.controller->SetInputs(0.6f, 0, 0);
     flat.world.StepSeconds(2.0);
     flat.controller->SetInputs(0.3f, 0, 1);
@@ -103,7 +106,40 @@ TEST(CarController, SteeringRightTurnsRight) {
     EXPECT_GT(forward.x, 0.3f) << "heading swung towards +x";
     EXPECT_GT(flat.body->position().x, 1.0f);
     EXPECT_GT((flat.body->rotation() * Vector3::up()).y, 0.98f) << "no roll-over";
-    EXPECT_GT(flat.car->GetComponentInChildren<WheelCollider>()->steerAngle, 0.0f);
+    EXPECT_GT(frontLeft->steerAngle, 0.0f);
+    // The wheel model follows the wheel: at its pose, its axle turned with the steering (a right turn swings
+    // the axle's right end backwards).
+    Vector3 position;
+    Quaternion rotation;
+    frontLeft->GetWorldPose(position, rotation);
+    EXPECT_LT(Vector3::Distance(model->transform()->position(), position), 0.3f);
+    const Vector3 carForward = flat.body->rotation() * Vector3::forward();
+    EXPECT_LT(Vector3::Dot(model->transform()->right(), carForward), -0.05f);
+}
+
+TEST(CarController, BrakedCarHoldsOnASlope) {
+    TestWorld world;
+    Rigidbody* body = nullptr;
+    CarController* controller = nullptr;
+    const Quaternion tilt = Quaternion::Euler(10, 0, 0); // downhill towards +z
+    world.BuildScene("slope", [&] {
+        GameObject* ground = GameObject::Create("slope");
+        ground->transform()->SetPositionAndRotation({0, -0.5f, 0}, tilt);
+        ground->AddComponent<BoxCollider>()->size = {40, 1, 80};
+        StandardCar spec;
+        spec.position = tilt * Vector3{0, StandardCar::kRestHeight, 0};
+        spec.rotation = tilt;
+        GameObject* car = spec.Build();
+        controller = car->GetComponent<CarController>();
+        body = car->GetComponent<Rigidbody>();
+        controller->externalInput = true;
+        controller->SetInputs(0, 1, 0);
+    });
+    world.StepSeconds(1.5);
+    const Vector3 settled = body->position();
+    world.StepSeconds(3.0);
+    EXPECT_LT(Vector3::Distance(body->position(), settled), 0.02f) << "no creep down the hill";
+    EXPECT_EQ(controller->groundedWheelCount(), 4);
 }
 
 TEST(CarController, CanControlOffStopsDriving) {

@@ -148,7 +148,6 @@ TEST(UiGeometry, AFullRectIsTwoTrianglesWithTheWholeSprite) {
         maxU = std::max(maxU, v.u), maxV = std::max(maxV, v.v);
         EXPECT_EQ(v.rgba[1], 128);
         EXPECT_EQ(v.rgba[3], 64);
-        EXPECT_EQ(v.glyph, 0.0f);
     }
     EXPECT_FLOAT_EQ(maxU, 1.0f);
     EXPECT_FLOAT_EQ(maxV, 1.0f);
