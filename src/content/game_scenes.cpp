@@ -2,7 +2,9 @@
 
 #include "content/entry_scenes.hpp"
 #include "content/stunt_scenes.hpp"
+#include "core/game_manager.hpp"
 #include "platform/engine.hpp"
+#include "platform/kits/vehicle_kit_settings.hpp"
 
 namespace tolva {
 
@@ -12,6 +14,8 @@ void RegisterGameScenes() {
         return;
     }
     registered = true;
+    // The vehicle kit stops the player's car and the chase camera while the car is out of play.
+    VehicleKitSettings::BindPlayerOutOfPlay([] { return GameManager::Instance().isFinished; });
     RegisterEntryScenes();
     RegisterStuntScenes();
 }

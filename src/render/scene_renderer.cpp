@@ -181,8 +181,6 @@ bool SceneRenderer::Initialise() {
 void SceneRenderer::PrepareFrame() {
     const std::uint64_t frame = Time::frameCount();
     m_preparedFrame = frame;
-    m_meshes.Collect(frame);
-    m_textures.Collect(frame);
     m_items = GatherDrawItems();
     m_batcher.Update(m_items, frame, m_loose);
 

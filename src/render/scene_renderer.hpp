@@ -34,6 +34,10 @@ public:
     // rect picks the part of it. The scene is gathered once per engine frame, whichever camera comes first.
     void DrawCamera(const Camera& camera, int targetWidth, int targetHeight);
 
+    // The next camera gathers the scene afresh (the frame's render step begins: whatever a camera drew
+    // earlier in the frame, from an update, saw the scene as it was then).
+    void Invalidate() { m_preparedFrame = ~std::uint64_t{0}; }
+
     int drawCalls() const { return m_drawCalls; }
     void ResetCounters() { m_drawCalls = 0; }
     const StaticBatcher& batcher() const { return m_batcher; }

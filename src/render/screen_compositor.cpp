@@ -89,6 +89,7 @@ void ScreenCompositor::Render() {
     if (w <= 0 || h <= 0) {
         return;
     }
+    m_scene.Invalidate();
     const bool scaled = std::fabs(m_renderScale - 1.0f) > 1e-3f;
     int sceneW = w, sceneH = h;
     if (scaled) {
@@ -126,6 +127,8 @@ void ScreenCompositor::Render() {
     m_ui.Draw(w, h);
     m_targets.Collect();
     m_glyphs.Trim();
+    m_meshes.Collect(Time::frameCount());
+    m_textures.Collect(Time::frameCount());
     m_lastDrawCalls = m_scene.drawCalls() + m_ui.drawCalls() + (offscreen ? 1 : 0);
     m_scene.ResetCounters();
 }

@@ -27,7 +27,9 @@ void StaticBatcher::Update(const std::vector<DrawItem>& items, std::uint64_t fra
         const Member member{item.rendererId, item.submesh};
         auto [it, inserted] = m_tracked.try_emplace(member);
         Tracked& t = it->second;
-        const bool unchanged = !inserted && t.lastSeen + 1 == frame && SameMatrix(t.model, item.model) &&
+        // Seen last frame, or already this frame (a camera drew from an update before the render step).
+        const bool seenJustNow = t.lastSeen + 1 == frame || t.lastSeen == frame;
+        const bool unchanged = !inserted && seenJustNow && SameMatrix(t.model, item.model) &&
                                t.mesh == item.mesh.get() && t.meshVersion == item.mesh->version() && t.key == item.key;
         if (!unchanged) {
             t.model = item.model;

@@ -154,6 +154,37 @@ TEST(AIDriver, RespawnsAfterAFallOrWhenStuckAndOnRequest) {
     EXPECT_EQ(driver->respawnCount(), 3);
 }
 
+TEST(AIDriver, ACarThatMayNotBeDrivenIsNeverRescued) {
+    TestWorld world;
+    GameObject* car = nullptr;
+    AIDriver* driver = nullptr;
+    world.BuildScene("held", [&] {
+        GameObject* ground = GameObject::Create("ground");
+        ground->transform()->SetPosition({0, -0.5f, 0});
+        ground->AddComponent<BoxCollider>()->size = {60, 1, 60};
+        StandardCar spec;
+        spec.position = {0, StandardCar::kRestHeight, 0};
+        spec.isPlayerVehicle = true;
+        car = spec.Build();
+        driver = car->AddComponent<AIDriver>();
+        driver->waypoints = {{{0, 0.5f, 0}, 10, false}, {{0, 0.5f, 100}, 10, false}};
+        driver->closedLoop = false;
+    });
+    auto* controller = car->GetComponent<CarController>();
+    // Held on the grid: standing still for longer than the stuck time is no reason to respawn.
+    controller->canControl = false;
+    world.StepSeconds(5.0);
+    EXPECT_EQ(driver->respawnCount(), 0);
+    // The player's car out of play (past the finish) is not pulled back either.
+    controller->canControl = true;
+    VehicleKitSettings::BindPlayerOutOfPlay([] { return true; });
+    world.StepSeconds(5.0);
+    EXPECT_EQ(driver->respawnCount(), 0);
+    VehicleKitSettings::ResetForTests();
+    world.StepSeconds(1.0);
+    EXPECT_GT(car->GetComponent<Rigidbody>()->velocity().magnitude(), 1.0f) << "back in play, it drives again";
+}
+
 TEST(AIDriver, DrivesThePlayersCarAndGivesItBackWhenSwitchedOff) {
     Circuit c;
     auto* controller = c.car->GetComponent<CarController>();

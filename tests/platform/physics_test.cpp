@@ -9,6 +9,7 @@ namespace tolva::test {
 namespace {
 
 TEST(LayerMask, NamesAndMasks) {
+    TestWorld world; // captures the log
     LayerMask::ResetNamesForTests();
     EXPECT_EQ(LayerMask::NameToLayer("Default"), 0);
     EXPECT_EQ(LayerMask::NameToLayer("Ignore Raycast"), 2);
@@ -21,6 +22,7 @@ TEST(LayerMask, NamesAndMasks) {
     EXPECT_EQ(LayerMask::GetMask({"Default", "Track", "Nowhere"}), (1 << 0) | (1 << 12));
     LayerMask::SetLayerName(40, "Bad");
     EXPECT_EQ(LayerMask::LayerToName(40), "");
+    EXPECT_TRUE(world.LogContains("layer 40 is not in 0..31", LogLevel::Error));
     LayerMask::ResetNamesForTests();
     EXPECT_EQ(LayerMask::NameToLayer("Track"), -1);
 }

@@ -81,6 +81,22 @@ TEST(StaticBatcher, StillPiecesMergeIntoOneBatchPerMaterialOnceSettled) {
     EXPECT_EQ(batcher.rebuilds(), rebuilds);
 }
 
+TEST(StaticBatcher, ASecondLookInTheSameFrameChangesNothing) {
+    // A camera drawn from an update and the render step both ask in one frame.
+    Pieces pieces;
+    pieces.Add(0, {0, 0, 0});
+    pieces.Add(0, {1, 0, 0});
+    StaticBatcher batcher;
+    std::vector<std::size_t> loose;
+    for (std::uint64_t frame = 1; frame <= StaticBatcher::kSettleFrames + 1; ++frame) {
+        batcher.Update(pieces.items, frame, loose);
+        batcher.Update(pieces.items, frame, loose);
+    }
+    EXPECT_TRUE(loose.empty());
+    ASSERT_EQ(batcher.batches().size(), 1u);
+    EXPECT_EQ(batcher.rebuilds(), 1u);
+}
+
 TEST(StaticBatcher, APieceThatMovesLeavesItsBatchAtOnceAndComesBackWhenStill) {
     Pieces pieces;
     for (int i = 0; i < 4; ++i) {

@@ -1,4 +1,5 @@
 #include "platform/kits/ai_driver.hpp"
+#include "platform/kits/vehicle_kit_settings.hpp"
 
 #include "platform/engine.hpp"
 #include "platform/log.hpp"
@@ -73,6 +74,12 @@ void AIDriver::FixedUpdate() {
     }
     if (m_path.size() < 2 || m_finished) {
         car->SetInputs(0.0f, 1.0f, 0.0f);
+        return;
+    }
+    // A car that may not be driven (held on the grid, finished, out of play) is neither steered nor
+    // rescued: standing still is what it should do then, not a reason to respawn.
+    if (!car->canControl || (car->isPlayerVehicle && VehicleKitSettings::PlayerOutOfPlay())) {
+        m_stuckClock = 0.0f;
         return;
     }
     const Rigidbody* body = GetComponent<Rigidbody>();
