@@ -2,7 +2,7 @@
 // the frame loop headless (fixed 1/60 s frames, as fast as the CPU allows) or in a window.
 
 #include "autoplay.hpp"
-#include "frame_stats.hpp"
+#include "platform/frame_stats.hpp"
 
 #include "content/game_scenes.hpp"
 #include "core/game_manager.hpp"

@@ -2,6 +2,7 @@
 
 #include "content/entry_scenes.hpp"
 
+#include "content/keyboard_shortcuts.hpp"
 #include "content/process_services.hpp"
 #include "content/sound_bank.hpp"
 #include "content/textures.hpp"
@@ -40,6 +41,7 @@ void MenuCamera(Color background) {
 
 void BuildConsent() {
     BuildProcessServices();
+    AddKeyboardShortcuts();
     MenuCamera(palette::kDeepBlue);
     GameObject* canvas = MakeCanvas("Canvas");
     FullPanel(canvas->transform(), "Backdrop", palette::kSkyBlue)->GetComponent<Image>()->sprite =
@@ -81,6 +83,7 @@ void BuildConsent() {
 
 void BuildSplash() {
     BuildProcessServices();
+    AddKeyboardShortcuts();
     MenuCamera(palette::kDeepBlue);
     GameObject* canvas = MakeCanvas("Canvas");
     FullPanel(canvas->transform(), "Backdrop", palette::kWhite)->GetComponent<Image>()->sprite =
@@ -119,6 +122,7 @@ void BuildSplash() {
 
 void BuildMainMenu() {
     BuildProcessServices();
+    AddKeyboardShortcuts();
     MenuCamera(palette::kDeepBlue);
     GameObject* canvas = MakeCanvas("Canvas");
     FullPanel(canvas->transform(), "Backdrop", palette::kWhite)->GetComponent<Image>()->sprite =

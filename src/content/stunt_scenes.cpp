@@ -4,6 +4,7 @@
 #include "content/stunt_scenes.hpp"
 
 #include "content/gameplay_ui_builder.hpp"
+#include "content/keyboard_shortcuts.hpp"
 #include "content/procedural_meshes.hpp"
 #include "content/process_services.hpp"
 #include "content/racing_line.hpp"
@@ -350,6 +351,7 @@ void Lighting(GameObject*& sunObject, Light*& sun) {
 
 void BuildStuntScene(int mode) {
     BuildProcessServices();
+    AddKeyboardShortcuts();
     GameManager& session = GameManager::Instance();
     const int levelCount = StuntLevelCount(mode);
     const int levelIndex = std::clamp(session.selectedLevel, 0, levelCount - 1);

@@ -3,7 +3,7 @@
 #include "platform/application.hpp"
 #include "platform/audio.hpp"
 #include "platform/log.hpp"
-#include "render/frame_timer.hpp"
+#include "platform/frame_stats.hpp"
 #include "render/game_window.hpp"
 #include "render/screen_compositor.hpp"
 #include "render/screenshot.hpp"
@@ -221,7 +221,7 @@ private:
     ScreenCompositor m_compositor;
     SdlInput m_input;
     SdlAudioBackend* m_audio = nullptr;
-    FrameTimer m_timer;
+    FrameStats m_timer;
     long m_frames = 0;
     long m_drawCallSum = 0;
     int m_drawCallMax = 0;

@@ -5,7 +5,8 @@
 
 namespace tolva {
 
-// Frame times of a run and the process's peak memory, for --stats.
+// Frame times of a run and the process's peak memory, for --stats: the headless and the windowed runner
+// print the same line.
 class FrameStats {
 public:
     void Add(double frameMilliseconds) { m_frameMs.push_back(frameMilliseconds); }

@@ -1,10 +1,11 @@
-#include "render/frame_timer.hpp"
+#include "platform/frame_stats.hpp"
 
 #include "platform/math.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+
 #include <sys/resource.h>
 
 namespace tolva {
@@ -20,15 +21,15 @@ double Percentile(const std::vector<double>& sorted, double p) {
     return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
 
-double PeakRssMegabytes() {
+} // namespace
+
+double FrameStats::PeakRssMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // Linux reports kilobytes
 }
 
-} // namespace
-
-std::string FrameTimer::Summary() const {
+std::string FrameStats::Summary() const {
     std::vector<double> sorted = m_frameMs;
     std::sort(sorted.begin(), sorted.end());
     const double mean =

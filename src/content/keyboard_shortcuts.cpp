@@ -1,0 +1,49 @@
+#include "content/keyboard_shortcuts.hpp"
+
+#include "content/held_button.hpp"
+#include "platform/button.hpp"
+#include "platform/input.hpp"
+#include "platform/ui_raycast.hpp"
+
+namespace tolva {
+
+namespace {
+
+bool PressFirst(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        Button* button = FindButton(name);
+        if (button != nullptr && IsPressable(*button)) {
+            button->Press();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void KeyboardShortcuts::Update() {
+    if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::JoystickStart)) {
+        PressFirst(onEscape);
+    }
+    if (Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::JoystickA)) {
+        PressFirst(onReturn);
+    }
+    GameObject* nitroObject = onSpace.empty() ? nullptr : GameObject::Find(onSpace);
+    auto* nitro = nitroObject != nullptr ? nitroObject->GetComponent<HeldButton>() : nullptr;
+    const bool spaceHeld = Input::GetKey(KeyCode::Space) || Input::GetKey(KeyCode::JoystickX);
+    if (nitro != nullptr && spaceHeld != m_holdingSpace) {
+        m_holdingSpace = spaceHeld;
+        if (spaceHeld) {
+            nitro->PointerDown();
+        } else {
+            nitro->PointerUp();
+        }
+    }
+}
+
+void AddKeyboardShortcuts() {
+    GameObject::Create("KeyboardShortcuts")->AddComponent<KeyboardShortcuts>();
+}
+
+} // namespace tolva
