@@ -29,23 +29,26 @@ constexpr const char* kTermsLink = "https://tolvastunts.example.com/terms";
 constexpr const char* kStorePageLink = "https://tolvastunts.example.com/store";
 constexpr const char* kDeveloperPageLink = "https://tolvastunts.example.com/games";
 
-void MenuCamera(Color background) {
-    GameObject* go = GameObject::Create("Main Camera");
-    go->tag = "MainCamera";
-    auto* camera = go->AddComponent<Camera>();
+// What every menu scene starts with: the services, the shortcuts, a camera and a canvas with the
+// striped backdrop. Returns the canvas.
+GameObject* MenuScene() {
+    BuildProcessServices();
+    AddKeyboardShortcuts();
+    GameObject* cameraObject = GameObject::Create("Main Camera");
+    cameraObject->tag = "MainCamera";
+    auto* camera = cameraObject->AddComponent<Camera>();
     camera->clearFlags = ClearFlags::SolidColor;
-    camera->backgroundColor = background;
+    camera->backgroundColor = palette::kDeepBlue;
     RenderSettings::skybox.reset();
     RenderSettings::fog = false;
+    GameObject* canvas = MakeCanvas("Canvas");
+    FullPanel(canvas->transform(), "Backdrop", palette::kWhite)->GetComponent<Image>()->sprite =
+        Textures::Get("menu_backdrop");
+    return canvas;
 }
 
 void BuildConsent() {
-    BuildProcessServices();
-    AddKeyboardShortcuts();
-    MenuCamera(palette::kDeepBlue);
-    GameObject* canvas = MakeCanvas("Canvas");
-    FullPanel(canvas->transform(), "Backdrop", palette::kSkyBlue)->GetComponent<Image>()->sprite =
-        Textures::Get("menu_backdrop");
+    GameObject* canvas = MenuScene();
 
     GameObject* root = GameObject::Create<RectTransform>("Consent", canvas->transform());
     static_cast<RectTransform*>(root->transform())->Stretch();
@@ -82,12 +85,7 @@ void BuildConsent() {
 }
 
 void BuildSplash() {
-    BuildProcessServices();
-    AddKeyboardShortcuts();
-    MenuCamera(palette::kDeepBlue);
-    GameObject* canvas = MakeCanvas("Canvas");
-    FullPanel(canvas->transform(), "Backdrop", palette::kWhite)->GetComponent<Image>()->sprite =
-        Textures::Get("menu_backdrop");
+    GameObject* canvas = MenuScene();
     GameObject* logo = Panel(canvas->transform(), "SplashImage", AnchorPreset::MiddleCenter, {0, 80}, {760, 760},
                              palette::kWhite);
     logo->AddComponent<Tolva_Logo>();
@@ -121,12 +119,7 @@ void BuildSplash() {
 }
 
 void BuildMainMenu() {
-    BuildProcessServices();
-    AddKeyboardShortcuts();
-    MenuCamera(palette::kDeepBlue);
-    GameObject* canvas = MakeCanvas("Canvas");
-    FullPanel(canvas->transform(), "Backdrop", palette::kWhite)->GetComponent<Image>()->sprite =
-        Textures::Get("menu_backdrop");
+    GameObject* canvas = MenuScene();
 
     GameObject* controllerObject = GameObject::Create("MainMenu");
     auto* menu = controllerObject->AddComponent<Tolva_MainMenu>();

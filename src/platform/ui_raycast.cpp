@@ -16,25 +16,6 @@ namespace {
 Ref<Component> g_pressed;
 Ref<Button> g_hovered;
 
-// The graphics that draw with `sorting`, in draw order: depth first, parents before children.
-void CollectDrawOrder(const GameObject& go, const Canvas& sorting, std::vector<const Graphic*>& out) {
-    if (!go.activeInHierarchy()) {
-        return;
-    }
-    if (const Canvas* nested = go.GetComponent<Canvas>(); nested != nullptr && nested != &sorting) {
-        // A disabled canvas hides its subtree; one that sorts on its own is visited as a root.
-        if (!nested->enabled() || nested->sortingCanvas() == nested) {
-            return;
-        }
-    }
-    for (const Graphic* graphic : go.GetComponents<Graphic>()) {
-        out.push_back(graphic);
-    }
-    const Transform* t = go.transform();
-    for (int i = 0; i < t->childCount(); ++i) {
-        CollectDrawOrder(*t->GetChild(i)->gameObject(), sorting, out);
-    }
-}
 
 // The button or input field that takes pointer events for this object: the nearest at or above it.
 Component* HandlerFor(GameObject* hit) {
@@ -60,6 +41,25 @@ Component* HandlerAt(Vector2 canvasPoint) {
 }
 
 } // namespace
+
+void CollectDrawOrder(const GameObject& go, const Canvas& sorting, std::vector<const Graphic*>& out) {
+    if (!go.activeInHierarchy()) {
+        return;
+    }
+    if (const Canvas* nested = go.GetComponent<Canvas>(); nested != nullptr && nested != &sorting) {
+        // A disabled canvas hides its subtree; one that sorts on its own is visited as a root.
+        if (!nested->enabled() || nested->sortingCanvas() == nested) {
+            return;
+        }
+    }
+    for (const Graphic* graphic : go.GetComponents<Graphic>()) {
+        out.push_back(graphic);
+    }
+    const Transform* t = go.transform();
+    for (int i = 0; i < t->childCount(); ++i) {
+        CollectDrawOrder(*t->GetChild(i)->gameObject(), sorting, out);
+    }
+}
 
 GameObject* UIRaycast(Vector2 canvasPoint) {
     std::vector<Canvas*> roots;

@@ -8,10 +8,18 @@
 #include "platform/object.hpp"
 
 #include <string_view>
+#include <vector>
 
 namespace tolva {
 
 class Button;
+class Canvas;
+class Graphic;
+
+// The graphics under `root` that draw with the canvas `sorting`, in draw order: depth first, parents
+// before children. The renderer draws in this order and the hit test reverses it, so what is drawn on
+// top is what the pointer hits.
+void CollectDrawOrder(const GameObject& root, const Canvas& sorting, std::vector<const Graphic*>& out);
 
 // The object of the topmost raycast-target graphic under the point, across the visible canvases:
 // higher sorting orders first, then within a canvas what draws last (later siblings, children over

@@ -7,6 +7,7 @@
 #include "platform/input_field.hpp"
 #include "platform/rect_transform.hpp"
 #include "platform/text.hpp"
+#include "platform/ui_raycast.hpp"
 #include "render/shaders.hpp"
 #include "render/text_layout.hpp"
 
@@ -112,25 +113,6 @@ bool UiRenderer::Initialise() {
     return true;
 }
 
-void UiRenderer::Collect(const GameObject& go, const Canvas& sorting, std::vector<const Graphic*>& out) const {
-    // The same walk as the hit test's, so what is drawn on top is what the pointer hits.
-    if (!go.activeInHierarchy()) {
-        return;
-    }
-    if (const Canvas* nested = go.GetComponent<Canvas>(); nested != nullptr && nested != &sorting) {
-        if (!nested->enabled() || nested->sortingCanvas() == nested) {
-            return;
-        }
-    }
-    for (const Graphic* graphic : go.GetComponents<Graphic>()) {
-        out.push_back(graphic);
-    }
-    const Transform* t = go.transform();
-    for (int i = 0; i < t->childCount(); ++i) {
-        Collect(*t->GetChild(i)->gameObject(), sorting, out);
-    }
-}
-
 void UiRenderer::Draw(int width, int height) {
     m_drawCalls = 0;
     if (!m_program.valid() || width <= 0 || height <= 0) {
@@ -171,7 +153,7 @@ void UiRenderer::Draw(int width, int height) {
     std::vector<const Graphic*> graphics;
     for (const Canvas* root : roots) {
         graphics.clear();
-        Collect(*root->gameObject(), *root, graphics);
+        CollectDrawOrder(*root->gameObject(), *root, graphics);
         const Canvas& scaling = *root->rootCanvas();
         for (const Graphic* graphic : graphics) {
             if (!graphic->isDrawn() || graphic->rectTransform() == nullptr) {

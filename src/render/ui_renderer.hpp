@@ -38,7 +38,6 @@ public:
     int BestFitSize(const Text& text, float boxWidth, float boxHeight, float pixelsPerUnit);
 
 private:
-    void Collect(const GameObject& go, const Canvas& sorting, std::vector<const Graphic*>& out) const;
     void DrawImage(const Image& image, const Canvas& root);
     void DrawText(const Text& text, const Canvas& root);
     void DrawBlur(const Image& image, const Affine2D& toWindow, const Color& color);
