@@ -91,9 +91,9 @@ GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver) {
     body->canSleep = false;
     body->SetCenterOfMass(Vector3::zero());
 
-    GameObject* chassis = GameObject::Create("Chassis", car->transform());
-    auto* box = chassis->AddComponent<BoxCollider>();
-    // Shorter than the body so the flat bottom clears loop floors; the bumpers are only drawn.
+    // The chassis collider sits on the root, whose tag the pickups and volumes compare. Shorter than the
+    // body so the flat bottom clears loop floors; the bumpers are only drawn.
+    auto* box = car->AddComponent<BoxCollider>();
     box->center = {0.0f, 0.0f, 0.0f};
     box->size = {1.8f, 0.5f, 3.7f};
 

@@ -68,7 +68,8 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
     EXPECT_EQ(*first, won) << "the first attempt was lost\n" << run.output;
 
     const auto save = nlohmann::json::parse(ReadFile(folder.path() / "SavedGame.json").value_or("{}"));
-    EXPECT_GT(save["Coins"].get<int>(), data.winReward - 1);
+    // The reward, and the coins picked up on the racing line on top of it.
+    EXPECT_GT(save["Coins"].get<int>(), data.winReward);
     if (c.level == 0) {
         // Autoplay goes on to the next level after a win, and may win that one too.
         EXPECT_GE(save[mode.counter].get<int>(), 2) << "winning the highest unlocked level unlocks the next";
