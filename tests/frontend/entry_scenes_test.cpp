@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tolva {
 namespace {
 
@@ -218,11 +221,25 @@ TEST_F(MainMenuTest, ClosingTheSettingsRestoresTheValuesTheyHadWhenOpened) {
 TEST_F(MainMenuTest, PlayShowsTheLoadingBarWhichIsFullFromNinetyPercent) {
     BuildMenu();
     world.Step();
+    // The bar is full in the last frame of the old scene, which is drawn before the new one takes over;
+    // a probe in the scene reads it after each frame's updates, as the renderer would.
+    static std::vector<float> seen;
+    seen.clear();
+    struct FillProbe : Component {
+        Ref<Image> bar;
+        void LateUpdate() override { seen.push_back(bar ? bar->fillAmount() : -1.0f); }
+        void Refs(RefVisitor& v) override { v(bar); }
+    };
+    GameObject::Create("probe")->AddComponent<FillProbe>()->bar = menu->menu_UI.fillBar;
+    world.Step();
     menu->PlayBtn();
+    seen.clear();
     EXPECT_TRUE(menu->menu_UI.loadingPanel->activeSelf());
-    EXPECT_TRUE(world.StepUntil([&] { return menu->menu_UI.fillBar->fillAmount() >= 1.0f; }, 4));
-    world.Step(2);
-    EXPECT_EQ(GameObject::Find("menu scene") != nullptr, true);
+    world.Step(6);
+    EXPECT_NE(GameObject::Find("menu scene"), nullptr);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), 1.0f) << "progress 0.9 shows a full bar";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
 } // namespace
