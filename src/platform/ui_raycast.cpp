@@ -61,7 +61,7 @@ void CollectDrawOrder(const GameObject& go, const Canvas& sorting, std::vector<c
     }
 }
 
-GameObject* UIRaycast(Vector2 canvasPoint) {
+std::vector<Canvas*> VisibleSortingCanvases() {
     std::vector<Canvas*> roots;
     for (Canvas* canvas : FindObjectsOfType<Canvas>()) {
         if (canvas->sortingCanvas() == canvas && canvas->isVisible()) {
@@ -71,6 +71,11 @@ GameObject* UIRaycast(Vector2 canvasPoint) {
     // Equal orders draw in creation order, so the later canvas is on top.
     std::stable_sort(roots.begin(), roots.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return roots;
+}
+
+GameObject* UIRaycast(Vector2 canvasPoint) {
+    const std::vector<Canvas*> roots = VisibleSortingCanvases();
     std::vector<const Graphic*> drawn;
     for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
         drawn.clear();

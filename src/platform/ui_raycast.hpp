@@ -16,6 +16,10 @@ class Button;
 class Canvas;
 class Graphic;
 
+// The visible canvases that sort on their own, in draw order: lower sorting orders first, equal ones in
+// creation order.
+std::vector<Canvas*> VisibleSortingCanvases();
+
 // The graphics under `root` that draw with the canvas `sorting`, in draw order: depth first, parents
 // before children. The renderer draws in this order and the hit test reverses it, so what is drawn on
 // top is what the pointer hits.

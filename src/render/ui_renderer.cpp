@@ -119,14 +119,7 @@ void UiRenderer::Draw(int width, int height) {
         return;
     }
     m_window = {static_cast<float>(width), static_cast<float>(height)};
-    std::vector<Canvas*> roots;
-    for (Canvas* canvas : FindObjectsOfType<Canvas>()) {
-        if (canvas->sortingCanvas() == canvas && canvas->isVisible()) {
-            roots.push_back(canvas);
-        }
-    }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    const std::vector<Canvas*> roots = VisibleSortingCanvases();
     if (roots.empty()) {
         return;
     }

@@ -4,6 +4,8 @@
 #include "content/track_checks.hpp"
 #include "platform/log.hpp"
 
+#include "support/expect.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,8 @@
 
 namespace tolva {
 namespace {
+
+using test::ExpectNear;
 
 using test::DistanceToLine;
 using test::InBox;
@@ -84,12 +88,6 @@ std::vector<const RacingLinePoint*> PointsOf(const BuiltTrack& t, PieceKind kind
         }
     }
     return out;
-}
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 TEST(TrackBuilder, EachPieceStartsWhereTheLastEnded) {

@@ -6,6 +6,8 @@
 
 #include "support/test_world.hpp"
 
+#include "support/expect.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,13 +15,9 @@
 namespace tolva {
 namespace {
 
-using test::TestWorld;
+using test::ExpectNear;
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::TestWorld;
 
 // Drives its object at a steady speed along its own heading.
 class Driver : public Component {

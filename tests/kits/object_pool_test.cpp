@@ -4,10 +4,14 @@
 
 #include "support/test_world.hpp"
 
+#include "support/expect.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tolva {
 namespace {
+
+using test::ExpectNear;
 
 using test::TestWorld;
 
@@ -17,12 +21,6 @@ public:
     int enables = 0;
     void OnEnable() override { ++enables; }
 };
-
-void ExpectNear(const Vector3& actual, const Vector3& expected) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
 
 class ObjectPoolTest : public ::testing::Test {
 protected:
@@ -60,7 +58,7 @@ TEST_F(ObjectPoolTest, SpawnsTheTemplateWhereAskedAndReusesADespawnedCopy) {
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isTemplate());
     EXPECT_TRUE(first->activeInHierarchy());
-    ExpectNear(first->transform()->position(), {1, 2, 3});
+    ExpectNear(first->transform()->position(), {1, 2, 3}, 1e-4f);
     EXPECT_LT(Quaternion::Angle(first->transform()->rotation(), turned), 0.01f);
 
     GameObject* second = pool->Spawn("spark", {0, 0, 0}, Quaternion::identity());
@@ -75,7 +73,7 @@ TEST_F(ObjectPoolTest, SpawnsTheTemplateWhereAskedAndReusesADespawnedCopy) {
     EXPECT_EQ(reused, first);
     EXPECT_EQ(world.engine().objectCount(), objects);
     EXPECT_TRUE(reused->activeSelf());
-    ExpectNear(reused->transform()->position(), {5, 0, -5});
+    ExpectNear(reused->transform()->position(), {5, 0, -5}, 1e-4f);
     EXPECT_EQ(reused->GetComponent<EnableCounter>()->enables, 2) << "switched on again, so it plays again";
 
     // A copy the game destroyed is never handed out again.
@@ -121,7 +119,7 @@ TEST_F(ObjectPoolTest, TemplatesWithoutAnEntryGetOneThatCleansUpAfterItself) {
     GameObject* boom = pool->Spawn(explosion, {0, 0, 10}, Quaternion::identity());
     ASSERT_NE(boom, nullptr);
     EXPECT_NE(boom->name.find("Explosion"), std::string::npos);
-    ExpectNear(boom->transform()->position(), {0, 0, 10});
+    ExpectNear(boom->transform()->position(), {0, 0, 10}, 1e-4f);
     world.StepSeconds(2.1);
     EXPECT_FALSE(boom->activeSelf());
     EXPECT_EQ(pool->Spawn(explosion, {0, 0, 20}, Quaternion::identity()), boom);

@@ -4,18 +4,16 @@
 
 #include "support/test_world.hpp"
 
+#include "support/expect.hpp"
+
 #include <gtest/gtest.h>
 
 namespace tolva {
 namespace {
 
-using test::TestWorld;
+using test::ExpectNear;
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-3f) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::TestWorld;
 
 class PathTweenTest : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 
 #include "support/test_world.hpp"
 
+#include "support/expect.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,13 +12,9 @@
 namespace tolva {
 namespace {
 
-using test::TestWorld;
+using test::ExpectNear;
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::TestWorld;
 
 TEST(PathCurveTest, LinearPathsAreEvaluatedByTheFractionOfTheirLength) {
     struct Case {

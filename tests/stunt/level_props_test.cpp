@@ -17,6 +17,8 @@
 
 #include "support/test_world.hpp"
 
+#include "support/expect.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,13 +27,9 @@
 namespace tolva {
 namespace {
 
-using test::TestWorld;
+using test::ExpectNear;
 
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::TestWorld;
 
 // Counts the trigger notices its object hears.
 struct TriggerCounter : Component {

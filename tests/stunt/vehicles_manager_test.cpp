@@ -21,6 +21,8 @@
 
 #include "support/test_world.hpp"
 
+#include "support/expect.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,14 +33,10 @@
 namespace tolva {
 namespace {
 
+using test::ExpectNear;
+
 using test::TestWorld;
 using VehicleType = VehicleManager::VehicleType;
-
-void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 Ref<AudioSource> MakeSound(const std::string& name) {
     auto* source = GameObject::Create(name)->AddComponent<AudioSource>();
