@@ -17,8 +17,10 @@ void CoinsPickup::OnTriggerEnter(Collider& other) {
     if (controller != nullptr && controller->soundProps.coinSound) {
         controller->soundProps.coinSound->Play();
     }
-    if (auto* box = GetComponent<BoxCollider>()) {
-        box->SetEnabled(false);
+    // Every collider of the coin goes, whatever its shape: a live one would count the coin again when a
+    // respawned car passes it.
+    for (Collider* collider : gameObject()->GetComponents<Collider>()) {
+        collider->SetEnabled(false);
     }
     if (transform()->childCount() > 0) {
         transform()->GetChild(0)->gameObject()->SetActive(false);

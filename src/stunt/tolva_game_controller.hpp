@@ -174,6 +174,10 @@ public:
     void GiveDoubleRewardForCurrentLevel();
     void CloseSuccessPanel();
     void ShowAds(PlaceholderName placement);
+    // The level has been won or lost (and not revived since): the car is out of play and no further
+    // outcome is paid, logged or shown.
+    bool IsLevelOver() const { return m_outcome != LevelOutcome::Playing; }
+    bool IsLevelWon() const { return m_outcome == LevelOutcome::Won; }
 
     // --- controls ---
     void PauseGame();
@@ -225,8 +229,9 @@ private:
 
     // Creation has run: the debug choices are in the session and currentPlayer holds the vehicle index.
     bool m_created = false;
-    // The win has begun; a countdown that runs out afterwards does not turn it into a loss.
-    bool m_levelWon = false;
+    enum class LevelOutcome { Playing, Won, Lost };
+    // Set by the first outcome; every later win, loss, death or time-out is ignored until a revive.
+    LevelOutcome m_outcome = LevelOutcome::Playing;
 };
 
 } // namespace tolva

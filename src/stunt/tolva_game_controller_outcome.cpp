@@ -12,6 +12,7 @@
 #include "stunt/tolva_game_controller.hpp"
 #include "stunt/vehicle_manager.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -75,15 +76,16 @@ Sequence Tolva_GameController::TimeManager() {
             co_return;
         }
         co_await tick;
-        if (!timerPaused) {
+        // A decided level holds its clock: the time bonus is what was left when it ended, and a revived
+        // car gets the rest.
+        if (!timerPaused && !IsLevelOver()) {
             PlayIfSet(soundProps.countDownSFX);
             --totalSeconds;
             SetTime();
         }
     }
     const Gameplay_Level_Props* level = CurrentLevelProps();
-    // A level already won stays won when its clock runs out on the result panels.
-    if (totalSeconds <= 0 && level != nullptr && level->failOnTimeUp && !m_levelWon) {
+    if (totalSeconds <= 0 && level != nullptr && level->failOnTimeUp && !IsLevelOver()) {
         session.showStats = true;
         LevelFailed();
     }
@@ -111,6 +113,10 @@ void Tolva_GameController::SetTime() {
 // Deaths and respawns
 
 void Tolva_GameController::CheckLevelStatus() {
+    // A car that falls off after the level ended neither respawns into play nor loses it again.
+    if (IsLevelOver()) {
+        return;
+    }
     NitroUp();
     SetPlayerControlsActive(false);
 
@@ -120,7 +126,7 @@ void Tolva_GameController::CheckLevelStatus() {
         LevelFailed();
         return;
     }
-    StartCoroutine(Respawn(3.0f));
+    StartCoroutine("Respawn", Respawn(3.0f));
     ++deadCount;
 }
 
@@ -135,6 +141,11 @@ Sequence Tolva_GameController::Respawn(float _restDelay) {
 }
 
 void Tolva_GameController::RevivePlayer() {
+    // A won level is over for good; a lost one comes back into play only through the revive offer.
+    if (m_outcome == LevelOutcome::Won) {
+        return;
+    }
+    m_outcome = LevelOutcome::Playing;
     GameManager::Instance().isFinished = false;
     isNitro = false;
     SetPlayerControlsActive(true);
@@ -162,7 +173,12 @@ void Tolva_GameController::StorePosition(Vector3 _TempPosition, Vector3 _TempRot
 // Win
 
 Sequence Tolva_GameController::LevelComplete() {
-    m_levelWon = true;
+    if (IsLevelOver()) {
+        co_return;
+    }
+    m_outcome = LevelOutcome::Won;
+    GameManager::Instance().isFinished = true;
+    StopCoroutine("Respawn");
     SetPlayerControlsActive(false);
     PlayIfSet(soundProps.cheerUpSFX);
     VehicleSounds(false);
@@ -278,6 +294,13 @@ Sequence Tolva_GameController::LevelCompleteAction() {
 // Loss
 
 void Tolva_GameController::LevelFailed() {
+    if (IsLevelOver()) {
+        return;
+    }
+    m_outcome = LevelOutcome::Lost;
+    // Out of play: hiding the on-screen controls leaves the keyboard and the gamepad driving.
+    GameManager::Instance().isFinished = true;
+    StopCoroutine("Respawn");
     isVideoAvailable = false;
     VehicleSounds(false);
     if (boostEffect) {
@@ -344,8 +367,11 @@ float Tolva_GameController::TimeBonus() const {
         return 0.0f;
     }
     const float left = static_cast<float>(totalMinutes * 60 + totalSeconds - 1);
-    return std::floor(left / static_cast<float>(level.timeInSeconds) * 100.0f * static_cast<float>(level.timeReward) /
-                      100.0f);
+    const float bonus =
+        std::floor(left / static_cast<float>(level.timeInSeconds) * 100.0f * static_cast<float>(level.timeReward) /
+                   100.0f);
+    // At 0:00 the formula's "- 1" would take coins away from the win or the loss reward.
+    return std::max(bonus, 0.0f);
 }
 
 float Tolva_GameController::KillBonus() const {

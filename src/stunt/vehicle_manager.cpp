@@ -216,6 +216,11 @@ void VehicleManager::CrossFinish(Collider& finish) {
     if (isFinished) {
         return;
     }
+    // A player whose level is already lost (time, chances) only rolls over the line: no rank, no
+    // celebration, no second outcome.
+    if (vehicleType == VehicleType::Player && _GameController && _GameController->IsLevelOver()) {
+        return;
+    }
     isFinished = true;
     GameManager& session = GameManager::Instance();
     session.playerRank += 1;

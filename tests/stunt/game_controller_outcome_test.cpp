@@ -121,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PayCase{"WonWithEveryBonus", Outcome::WonRegular, 7, 3, 2, true, 100, 51, 172, "172", 165, true},
                       PayCase{"LostWithEveryBonus", Outcome::Lost, 7, 3, 2, true, 100, 51, 92, "92", 65, true},
                       // A time budget of 0 gives no time bonus whatever is left on the clock.
-                      PayCase{"NoBudgetNoTimeBonus", Outcome::WonRegular, 7, 0, 0, true, 0, 51, 107, "107", 100, true}),
+                      PayCase{"NoBudgetNoTimeBonus", Outcome::WonRegular, 7, 0, 0, true, 0, 51, 107, "107", 100, true},
+                      // At 0:00 the bonus is 0, never negative: the outcome's own reward is paid in full.
+                      PayCase{"LostAtZeroOnTheClock", Outcome::Lost, 5, 0, 0, true, 60, 0, 25, "25", 0, true},
+                      PayCase{"WonAtZeroOnTheClock", Outcome::WonRegular, 7, 0, 0, true, 60, 0, 107, "107", 100, true},
+                      PayCase{"WonInTheLastSecond", Outcome::WonRegular, 7, 0, 0, true, 60, 1, 107, "107", 100, true}),
     CaseName<PayCase>);
 
 TEST_F(GameControllerTest, DecliningTheDoubleRewardMidCountdownPaysTheRegularRewardAndShowsNoRewardedAd) {
@@ -390,7 +394,7 @@ TEST_F(GameControllerTest, TheCountdownHoldsWhilePausedAndLosesTheLevelWhenTimeI
     EXPECT_EQ(SaveData::Instance().Coins, 20);
 }
 
-TEST_F(GameControllerTest, AWonLevelStaysWonWhenItsClockRunsOutOnTheResultPanel) {
+TEST_F(GameControllerTest, AWonLevelHoldsItsClockAndStaysWonOnTheResultPanel) {
     levels[0].isTimeBased = true;
     levels[0].timeInSeconds = 4;
     levels[0].failOnTimeUp = true;
@@ -401,11 +405,136 @@ TEST_F(GameControllerTest, AWonLevelStaysWonWhenItsClockRunsOutOnTheResultPanel)
     world.StepSeconds(6.0);
     FlushEvents();
 
-    EXPECT_EQ(TextOf(controller->gameplay_UI.levelTime), "00 : 00");
+    EXPECT_EQ(TextOf(controller->gameplay_UI.levelTime), "00 : 03");
     EXPECT_TRUE(Shown(controller->gameplay_UI.levelCompletePanel));
     EXPECT_FALSE(Shown(controller->gameplay_UI.levelFailPanel));
     EXPECT_EQ(SaveData::Instance().Coins, 100) << "no loss reward on top of the win";
     EXPECT_EQ(EventNames(), (std::vector<std::string>{"gt_stunts_level_1_started", "gt_stunts_level_1_completed"}));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// One outcome per level
+
+enum class FirstOutcome { Won, LostOnTime, LostOnChances };
+enum class LaterEvent { Finish, Loss, Death };
+
+struct OverCase {
+    const char* name;
+    FirstOutcome first;
+    LaterEvent later;
+};
+
+class LevelOverTest : public GameControllerTest, public ::testing::WithParamInterface<OverCase> {};
+
+// Once a level is won or lost it is over: whatever comes after (a finish, a loss, a crash, the clock
+// running out) pays, logs and shows nothing more, and the car stays out of play.
+TEST_P(LevelOverTest, TheFirstOutcomeIsTheOnlyOne) {
+    const OverCase c = GetParam();
+    levels[0].isTimeBased = true;
+    levels[0].timeInSeconds = c.first == FirstOutcome::LostOnTime ? 2 : 6;
+    levels[0].failOnTimeUp = true;
+    levels[0].survivalChances = c.first == FirstOutcome::LostOnChances ? 0 : 2;
+    BuildAndStart();
+    controller->StartPlaying();
+    world.StepSeconds(0.5);
+
+    GameManager& session = GameManager::Instance();
+    switch (c.first) {
+    case FirstOutcome::Won:
+        session.isFinished = true;
+        controller->StartCoroutine(controller->LevelComplete());
+        break;
+    case FirstOutcome::LostOnTime:
+        world.StepSeconds(2.6);
+        break;
+    case FirstOutcome::LostOnChances:
+        controller->CheckLevelStatus();
+        break;
+    }
+    world.StepSeconds(3.0);
+    ASSERT_TRUE(controller->IsLevelOver());
+    const bool won = c.first == FirstOutcome::Won;
+    const int coins = SaveData::Instance().Coins;
+    EXPECT_EQ(coins, won ? 100 : 20);
+    const int interstitials = ads->interstitialsShown;
+    const std::string clock = TextOf(controller->gameplay_UI.levelTime);
+
+    switch (c.later) {
+    case LaterEvent::Finish:
+        controller->StartCoroutine(controller->LevelComplete());
+        break;
+    case LaterEvent::Loss:
+        controller->LevelFailed();
+        break;
+    case LaterEvent::Death:
+        controller->CheckLevelStatus();
+        break;
+    }
+    // Long enough for every later sequence to end, and for the 6 s clock to run out had it kept counting.
+    world.StepSeconds(10.0);
+    FlushEvents();
+
+    EXPECT_EQ(SaveData::Instance().Coins, coins) << "nothing more is paid";
+    EXPECT_EQ(ads->interstitialsShown, interstitials) << "no second final panel";
+    EXPECT_EQ(Shown(controller->gameplay_UI.levelCompletePanel), won);
+    EXPECT_EQ(Shown(controller->gameplay_UI.levelFailPanel), !won);
+    EXPECT_FALSE(Shown(controller->gameplay_UI.chancePanel)) << "no respawn after the end";
+    EXPECT_TRUE(session.isFinished) << "the car stays out of play";
+    EXPECT_FALSE(Shown(playerControls));
+    EXPECT_EQ(TextOf(controller->gameplay_UI.levelTime), clock) << "the clock holds once the level is decided";
+    EXPECT_EQ(EventNames(), (std::vector<std::string>{"gt_stunts_level_1_started",
+                                                      won ? "gt_stunts_level_1_completed" : "gt_stunts_level_1_failed"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, LevelOverTest,
+    ::testing::Values(OverCase{"WonThenFinish", FirstOutcome::Won, LaterEvent::Finish},
+                      OverCase{"WonThenLoss", FirstOutcome::Won, LaterEvent::Loss},
+                      OverCase{"WonThenCrash", FirstOutcome::Won, LaterEvent::Death},
+                      OverCase{"LostOnTimeThenFinish", FirstOutcome::LostOnTime, LaterEvent::Finish},
+                      OverCase{"LostOnTimeThenCrash", FirstOutcome::LostOnTime, LaterEvent::Death},
+                      OverCase{"LostOnChancesThenFinish", FirstOutcome::LostOnChances, LaterEvent::Finish},
+                      OverCase{"LostOnChancesThenLoss", FirstOutcome::LostOnChances, LaterEvent::Loss},
+                      OverCase{"LostOnChancesThenCrash", FirstOutcome::LostOnChances, LaterEvent::Death}),
+    CaseName<OverCase>);
+
+TEST_F(GameControllerTest, ALevelLostDuringARespawnStaysLostWhenTheRespawnWouldHaveEnded) {
+    levels[0].isTimeBased = true;
+    levels[0].timeInSeconds = 2;
+    levels[0].failOnTimeUp = true;
+    BuildAndStart();
+    controller->StartPlaying();
+    world.StepSeconds(0.5);
+    GameManager::Instance().isFinished = true;
+    controller->CheckLevelStatus();
+    // The clock runs out while the car waits for its respawn.
+    world.StepSeconds(6.0);
+    EXPECT_TRUE(controller->IsLevelOver());
+    EXPECT_TRUE(GameManager::Instance().isFinished) << "the respawn does not bring the car back into play";
+    EXPECT_FALSE(Shown(playerControls));
+    EXPECT_EQ(SaveData::Instance().Coins, 20);
+}
+
+TEST_F(GameControllerTest, TheReviveOfferBringsALostLevelBackIntoPlayAndItsClockOn) {
+    levels[0].isTimeBased = true;
+    levels[0].timeInSeconds = 10;
+    levels[0].failOnTimeUp = true;
+    levels[0].survivalChances = 0;
+    rewardedVideoReady = true;
+    withRevivePanel = true;
+    BuildAndStart();
+    controller->StartPlaying();
+    world.StepSeconds(1.0);
+    controller->CheckLevelStatus();
+    world.StepSeconds(2.0);
+    ASSERT_TRUE(Shown(controller->gameplay_UI.revivePanel));
+    EXPECT_EQ(TextOf(controller->gameplay_UI.levelTime), "00 : 09");
+
+    controller->RevivePlayer();
+    EXPECT_FALSE(controller->IsLevelOver());
+    EXPECT_FALSE(GameManager::Instance().isFinished);
+    world.StepSeconds(2.0);
+    EXPECT_EQ(TextOf(controller->gameplay_UI.levelTime), "00 : 07");
 }
 
 } // namespace

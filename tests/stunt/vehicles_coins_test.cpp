@@ -27,14 +27,23 @@ struct Coin {
     GameObject* model = nullptr;
 };
 
-// A coin as levels place it: a trigger box, and the visible model as its first child.
-Coin MakeCoin(const Vector3& position) {
+enum class CoinShape { Box, Sphere };
+
+// A coin: a trigger box or sphere (the shipped coins carry a sphere), and the visible model as its first
+// child.
+Coin MakeCoin(const Vector3& position, CoinShape shape) {
     Coin coin;
     coin.object = GameObject::Create("Coin");
     coin.object->transform()->SetPosition(position);
-    auto* box = coin.object->AddComponent<BoxCollider>();
-    box->size = {1, 1, 1};
-    box->isTrigger = true;
+    if (shape == CoinShape::Box) {
+        auto* box = coin.object->AddComponent<BoxCollider>();
+        box->size = {1, 1, 1};
+        box->isTrigger = true;
+    } else {
+        auto* sphere = coin.object->AddComponent<SphereCollider>();
+        sphere->radius = 1.2f;
+        sphere->isTrigger = true;
+    }
     coin.object->AddComponent<CoinsPickup>();
     coin.model = GameObject::Create("Model", coin.object->transform());
     return coin;
@@ -52,7 +61,8 @@ protected:
     }
 
     // The player's car: a body whose chassis collider sits on the tagged root or on an untagged part.
-    void Build(const std::string& scene, bool withController, bool chassisOnTaggedRoot) {
+    void Build(const std::string& scene, bool withController, bool chassisOnTaggedRoot,
+               CoinShape shape = CoinShape::Box) {
         world.BuildScene(scene, [&] {
             if (withController) {
                 controller = GameObject::Create("LevelController")->AddComponent<Tolva_GameController>();
@@ -71,7 +81,7 @@ protected:
                 holder = GameObject::Create("Bumper", car->transform());
             }
             holder->AddComponent<BoxCollider>()->size = {1.8f, 0.7f, 4.4f};
-            coins = {MakeCoin({0, 0, 0}), MakeCoin({0, 0, 10})};
+            coins = {MakeCoin({0, 0, 0}, shape), MakeCoin({0, 0, 10}, shape)};
         });
         world.Step(2);
     }
@@ -87,17 +97,19 @@ protected:
     std::vector<Coin> coins;
 };
 
-TEST_F(CoinsPickupTest, ThePlayersCarCollectsEachCoinOnceWithItsSound) {
-    Build("CoinsCollect", true, true);
+class CoinsPickupShapeTest : public CoinsPickupTest, public ::testing::WithParamInterface<CoinShape> {};
+
+TEST_P(CoinsPickupShapeTest, ThePlayersCarCollectsEachCoinOnceWithItsSound) {
+    Build(GetParam() == CoinShape::Box ? "CoinsCollectBox" : "CoinsCollectSphere", true, true, GetParam());
     DriveTo(0);
     EXPECT_EQ(GameManager::Instance().collectedCoins, 1);
     EXPECT_EQ(controller->coinsText->text, "1");
     EXPECT_TRUE(controller->soundProps.coinSound->isPlaying());
     EXPECT_FALSE(coins[0].model->activeSelf());
-    EXPECT_FALSE(coins[0].object->GetComponent<BoxCollider>()->enabled());
+    EXPECT_FALSE(coins[0].object->GetComponent<Collider>()->enabled());
     EXPECT_TRUE(coins[0].object->activeSelf()) << "only the model goes";
 
-    // Back through the same coin, then on to the next one.
+    // Back through the same coin, as after a respawn at an earlier checkpoint, then on to the next one.
     DriveTo(-20);
     DriveTo(0);
     EXPECT_EQ(GameManager::Instance().collectedCoins, 1);
@@ -106,6 +118,9 @@ TEST_F(CoinsPickupTest, ThePlayersCarCollectsEachCoinOnceWithItsSound) {
     EXPECT_EQ(controller->coinsText->text, "2");
     EXPECT_FALSE(coins[1].model->activeSelf());
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CoinsPickupShapeTest, ::testing::Values(CoinShape::Box, CoinShape::Sphere),
+                         [](const auto& p) { return std::string(p.param == CoinShape::Box ? "Box" : "Sphere"); });
 
 TEST_F(CoinsPickupTest, OnlyAColliderTaggedAsThePlayerCollects) {
     Build("CoinsUntaggedPart", true, false);

@@ -387,6 +387,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, VehicleFinishTest,
                          ::testing::Values(RaceCase{"PlayerFirst", false}, RaceCase{"RivalFirst", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(VehicleManagerTest, ALevelLostOnTimeCannotBeWonByDrivingOnAcrossTheFinish) {
+    GameObject* finish = nullptr;
+    GameObject* confetti = nullptr;
+    Build("VmLostThenFinish", {}, [&] {
+        finish = MakeVolume(Tags::finishTag, {0, 100, 0}, {10, 4, 2});
+        confetti = GameObject::Create("Confetti", finish->transform());
+        confetti->SetActive(false);
+        MakeVolume(Tags::deadZoneTag, {0, -100, 0}, {20, 4, 20});
+        Gameplay_Level_Props& level = controller->modeProps[0].gameplay_Level_Props[0];
+        level.isTimeBased = true;
+        level.timeInSeconds = 2;
+        level.failOnTimeUp = true;
+    });
+    SaveData::Instance().Coins = 0;
+    const int unlocked = SaveData::Instance().GTLevelsUnlocked;
+    controller->StartPlaying();
+    world.StepSeconds(2.5);
+    ASSERT_TRUE(controller->IsLevelOver());
+    EXPECT_TRUE(GameManager::Instance().isFinished) << "the lost car is out of play, keyboard or not";
+    EXPECT_EQ(SaveData::Instance().Coins, 20);
+
+    carTransform()->SetPosition({0, 100, 0});
+    world.Step(3);
+    world.StepSeconds(3.0);
+    EXPECT_FALSE(car->isFinished) << "a lost car is not ranked";
+    EXPECT_EQ(GameManager::Instance().playerRank, 0);
+    EXPECT_FALSE(confetti->activeSelf()) << "no celebration for a lost level";
+    EXPECT_FALSE(controller->isLevelComplete);
+    EXPECT_EQ(SaveData::Instance().Coins, 20) << "no win reward on top of the loss";
+    EXPECT_EQ(SaveData::Instance().GTLevelsUnlocked, unlocked);
+
+    // Falling off afterwards costs no chance and brings no respawn.
+    carTransform()->SetPosition({0, -100, 0});
+    world.Step(3);
+    world.StepSeconds(5.0);
+    EXPECT_EQ(controller->deadCount, 0);
+    EXPECT_TRUE(GameManager::Instance().isFinished);
+}
+
 // --- dead zones and revive ---
 
 TEST_F(VehicleManagerTest, AFallThroughTwoDeadZonesIsOneDeathAndTheReviveComesBackAboveTheCheckpoint) {

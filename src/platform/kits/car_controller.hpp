@@ -8,7 +8,8 @@
 // on-screen buttons when useMobileControls is set, or from whoever calls SetInputs (the AI driver,
 // on-screen controls) when externalInput is set. A player's car (isPlayerVehicle) stops its per-frame
 // input and effects work while VehicleKitSettings::PlayerOutOfPlay() holds, and then only cuts the
-// throttle each step.
+// throttle each step. Only the player's car stops, not every car: rivals would otherwise freeze on the
+// track while the player respawns, and stop racing for places once the player has finished.
 
 #include "platform/detail/runtime_slot.hpp"
 #include "platform/kits/wheel_collider.hpp"
