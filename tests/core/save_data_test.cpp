@@ -2,6 +2,7 @@
 
 #include "platform/file_io.hpp"
 #include "platform/json_io.hpp"
+#include "support/test_data.hpp"
 
 #include <fstream>
 #include <regex>
@@ -183,9 +184,7 @@ TEST_F(CoreTest, AFailedSaveLeavesTheOldFileByteForByte) {
 }
 
 TEST_F(CoreTest, EveryFileOfTheJsonSuiteLoadsOrIsMovedAsideWithoutLosingAnything) {
-    const char* shared = std::getenv("TOLVA_SHARED_DIR");
-    const std::filesystem::path suite =
-        std::filesystem::path(shared != nullptr ? shared : "/work/shared") / "testdata" / "json-test-suite";
+    const std::filesystem::path suite = test::TestDataDir() / "json-test-suite";
     ASSERT_TRUE(std::filesystem::exists(suite)) << suite;
     int files = 0;
     for (const char* folder : {"test_parsing", "test_transform"}) {

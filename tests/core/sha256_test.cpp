@@ -1,4 +1,5 @@
 #include "core/tolva_save_load.hpp"
+#include "support/test_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,7 @@ int CheckVectors(const std::filesystem::path& file) {
 }
 
 TEST(Sha256Test, MatchesTheNistShortAndLongMessageVectors) {
-    const std::filesystem::path folder = "/usr/lib/python3/dist-packages/cryptography_vectors/hashes/SHA2";
-    if (!std::filesystem::exists(folder)) {
-        GTEST_SKIP() << "python3-cryptography-vectors is not installed (tools/install-deps installs it)";
-    }
+    const std::filesystem::path folder = test::TestDataDir() / "sha256-vectors";
     EXPECT_EQ(CheckVectors(folder / "SHA256ShortMsg.rsp"), 65);
     EXPECT_EQ(CheckVectors(folder / "SHA256LongMsg.rsp"), 64);
     EXPECT_EQ(Tolva_SaveLoad::HashGenerator(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

@@ -1,6 +1,7 @@
 #include "platform/json_io.hpp"
 
 #include "scratch_folder.hpp"
+#include "support/test_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST(JsonIo, DumpReplacesInvalidUtf8InsteadOfThrowing) {
 }
 
 TEST(JsonIo, ConformanceSuiteVerdicts) {
-    const auto folder = test::SharedDir() / "testdata/json-test-suite/test_parsing";
+    const auto folder = test::TestDataDir() / "json-test-suite/test_parsing";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -4,6 +4,7 @@
 #include "platform/json_io.hpp"
 
 #include "scratch_folder.hpp"
+#include "support/test_data.hpp"
 
 #include <gtest/gtest.h>
 
@@ -238,7 +239,7 @@ TEST_F(PlayerPrefsTest, NonFiniteFloatsAreRefused) {
 // Every file of the JSON conformance corpus: no crash or hang, and a file is either kept as it was (and
 // then it was a JSON object) or moved aside byte for byte.
 TEST_F(PlayerPrefsTest, ConformanceCorpusNeverLosesAFile) {
-    const auto suite = test::SharedDir() / "testdata/json-test-suite";
+    const auto suite = test::TestDataDir() / "json-test-suite";
     ASSERT_TRUE(std::filesystem::is_directory(suite)) << suite;
     LogCapture quiet;
     int kept = 0;

@@ -102,10 +102,4 @@ private:
     Debug::LogSink m_previous;
 };
 
-// Where the shared test data lives: ctest sets TOLVA_SHARED_DIR.
-inline std::filesystem::path SharedDir() {
-    const char* dir = std::getenv("TOLVA_SHARED_DIR");
-    return dir != nullptr && dir[0] != '\0' ? std::filesystem::path(dir) : std::filesystem::path("/work/shared");
-}
-
 } // namespace tolva::test
