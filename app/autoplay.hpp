@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <string>
 #include <vector>

@@ -2,15 +2,15 @@
 // the frame loop headless (fixed 1/60 s frames, as fast as the CPU allows) or in a window.
 
 #include "autoplay.hpp"
-#include "platform/frame_stats.hpp"
+#include "platform/core/frame_stats.hpp"
 
 #include "content/game_scenes.hpp"
 #include "core/game_manager.hpp"
-#include "platform/application.hpp"
-#include "platform/engine.hpp"
-#include "platform/log.hpp"
-#include "platform/player_prefs.hpp"
-#include "platform/random.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/application.hpp"
+#include "platform/io/log.hpp"
+#include "platform/io/player_prefs.hpp"
+#include "platform/io/random.hpp"
 
 #ifdef TOLVA_HAVE_WINDOW
 #include "render/window_runner.hpp"

@@ -3,14 +3,14 @@
 // with the same bodies in a bare Bullet world. The overhead benchmarks step both side by side in one run
 // and report the engine-to-Bullet ratio of the medians. Times are per step, in microseconds.
 
-#include "kits/track_fixture.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/input.hpp"
-#include "platform/kits/ai_driver.hpp"
-#include "platform/kits/car_controller.hpp"
-#include "platform/kits/standard_car.hpp"
-#include "platform/rigidbody.hpp"
+#include "kits/vehicle/track_fixture.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/input.hpp"
+#include "platform/kits/vehicle/ai_driver.hpp"
+#include "platform/kits/vehicle/car_controller.hpp"
+#include "platform/kits/vehicle/standard_car.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/rigidbody.hpp"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>

@@ -5,12 +5,12 @@
 #include "content/stunt_levels.hpp"
 #include "core/game_manager.hpp"
 #include "core/save_data.hpp"
-#include "platform/application.hpp"
-#include "platform/engine.hpp"
-#include "platform/kits/ai_driver.hpp"
-#include "platform/log.hpp"
-#include "platform/player_prefs.hpp"
-#include "platform/random.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/application.hpp"
+#include "platform/io/log.hpp"
+#include "platform/io/player_prefs.hpp"
+#include "platform/io/random.hpp"
+#include "platform/kits/vehicle/ai_driver.hpp"
 #include "stunt/start_animation.hpp"
 
 #include <benchmark/benchmark.h>

@@ -12,10 +12,10 @@
 #include "frontend/tolva_logo.hpp"
 #include "frontend/tolva_main_menu.hpp"
 #include "frontend/tolva_splash_screen.hpp"
-#include "platform/audio.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/render_settings.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/graphics/camera.hpp"
+#include "platform/graphics/render_settings.hpp"
 
 namespace tolva {
 

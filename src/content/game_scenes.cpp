@@ -3,8 +3,8 @@
 #include "content/entry_scenes.hpp"
 #include "content/stunt_scenes.hpp"
 #include "core/game_manager.hpp"
-#include "platform/engine.hpp"
-#include "platform/kits/vehicle_kit_settings.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kits/vehicle/vehicle_kit_settings.hpp"
 
 namespace tolva {
 

@@ -3,8 +3,8 @@
 // The HUD and panels of a stunt level, laid out on the 1920 x 1080 reference canvas and bound to the
 // level controller: the scene builder makes the controller first, then calls this.
 
-#include "platform/button.hpp"
-#include "platform/object.hpp"
+#include "platform/core/object.hpp"
+#include "platform/ui/button.hpp"
 
 namespace tolva {
 

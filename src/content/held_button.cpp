@@ -1,6 +1,6 @@
 #include "content/held_button.hpp"
 
-#include "platform/kits/on_screen_button.hpp"
+#include "platform/kits/input/on_screen_button.hpp"
 
 namespace tolva {
 

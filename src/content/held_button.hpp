@@ -4,10 +4,10 @@
 // two events. The window reaches it through the on-screen button on the same object, which every pointer
 // (a second thumb too) can hold; autoplay and tests press and release it directly.
 
-#include "platform/graphic.hpp"
-#include "platform/math.hpp"
-#include "platform/object.hpp"
-#include "platform/ui_event.hpp"
+#include "platform/core/math.hpp"
+#include "platform/core/object.hpp"
+#include "platform/ui/graphic.hpp"
+#include "platform/ui/ui_event.hpp"
 
 namespace tolva {
 

@@ -1,9 +1,9 @@
 #include "content/keyboard_shortcuts.hpp"
 
 #include "content/held_button.hpp"
-#include "platform/button.hpp"
-#include "platform/input.hpp"
-#include "platform/ui_raycast.hpp"
+#include "platform/core/input.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/ui_raycast.hpp"
 
 namespace tolva {
 

@@ -4,7 +4,7 @@
 // the screen's main button; Space holds the nitro. They press the same buttons a tap would, so a key
 // does nothing a player could not do on the screen.
 
-#include "platform/object.hpp"
+#include "platform/core/object.hpp"
 
 #include <string>
 #include <vector>

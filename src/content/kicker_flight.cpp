@@ -1,6 +1,6 @@
 #include "content/kicker_flight.hpp"
 
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 
 #include <algorithm>
 #include <array>

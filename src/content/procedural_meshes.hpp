@@ -3,7 +3,7 @@
 // Meshes made in code: cars, wheels, pickups, gates and scenery. Each is built once per process and
 // shared by every object that shows it.
 
-#include "platform/mesh.hpp"
+#include "platform/graphics/mesh.hpp"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "content/process_services.hpp"
 
 #include "core/analytics_manager.hpp"
-#include "platform/object.hpp"
+#include "platform/core/object.hpp"
 
 namespace tolva {
 

@@ -1,6 +1,6 @@
 #include "content/racing_line.hpp"
 
-#include "platform/kits/ai_driver.hpp"
+#include "platform/kits/vehicle/ai_driver.hpp"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // rivals of the race and the player's autopilot.
 
 #include "content/track_builder.hpp"
-#include "platform/object.hpp"
+#include "platform/core/object.hpp"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "content/sound_bank.hpp"
 
-#include "platform/log.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
+#include "platform/io/log.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // downloaded or loaded from disk. Effects are mono at 44.1 kHz; the music loops are a few bars of
 // chords, bass and drums that repeat without a seam.
 
-#include "platform/audio.hpp"
+#include "platform/audio/audio.hpp"
 
 #include <string_view>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "content/stunt_levels.hpp"
 
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 #include "content/textures.hpp"
 
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <cmath>
 #include <functional>

@@ -3,7 +3,7 @@
 // The game's pictures, drawn in code at first use and kept for the process: menu backdrops, the splash
 // badge, coins, road and sky textures. Nothing is loaded from disk.
 
-#include "platform/material.hpp"
+#include "platform/graphics/material.hpp"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include "content/detail/track_mesher.hpp"
 #include "content/detail/track_section.hpp"
 #include "content/kicker_flight.hpp"
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // level scene needs: the render mesh, the collision mesh, the racing line the drivers follow and the
 // markers where the scene puts its triggers, pickups and cameras. Plain data, no scene objects.
 
-#include "platform/math.hpp"
-#include "platform/mesh.hpp"
+#include "platform/core/math.hpp"
+#include "platform/graphics/mesh.hpp"
 
 #include <optional>
 #include <string>

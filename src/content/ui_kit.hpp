@@ -3,11 +3,11 @@
 // Building blocks for the game's screens: one palette and one set of shapes, so every scene looks like
 // the same game. Positions and sizes are in reference-canvas pixels (1920 x 1080).
 
-#include "platform/button.hpp"
-#include "platform/canvas.hpp"
-#include "platform/image.hpp"
-#include "platform/rect_transform.hpp"
-#include "platform/text.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/rect_transform.hpp"
+#include "platform/ui/text.hpp"
 
 #include <string_view>
 

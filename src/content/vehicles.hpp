@@ -2,8 +2,8 @@
 
 // The garage's cars: their names, statistics and looks, and the templates the levels copy.
 
-#include "platform/material.hpp"
-#include "platform/object.hpp"
+#include "platform/core/object.hpp"
+#include "platform/graphics/material.hpp"
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 // placement switches and the ad manager implement these and register as the live instance.
 
 #include "core/placeholder_name.hpp"
-#include "platform/bound_action.hpp"
-#include "platform/object.hpp"
+#include "platform/core/bound_action.hpp"
+#include "platform/core/object.hpp"
 
 namespace tolva {
 

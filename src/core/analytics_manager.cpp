@@ -1,8 +1,8 @@
 #include "core/analytics_manager.hpp"
 
 #include "core/log_events.hpp"
-#include "platform/kits/analytics_client.hpp"
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
+#include "platform/kits/services/analytics_client.hpp"
 
 namespace tolva {
 

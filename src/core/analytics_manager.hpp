@@ -4,8 +4,8 @@
 // itself ready and sends every event 0.6 s of real time after it was asked for, so events are sent
 // while the game is paused too. Fire and forget: nothing is queued, retried or stored.
 
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/sequence.hpp"
 
 #include <atomic>
 #include <string>

@@ -1,6 +1,6 @@
 #include "core/helper.hpp"
 
-#include "platform/renderer.hpp"
+#include "platform/graphics/renderer.hpp"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/collision_direction.hpp"
-#include "platform/material.hpp"
-#include "platform/math.hpp"
-#include "platform/object.hpp"
+#include "platform/core/math.hpp"
+#include "platform/core/object.hpp"
+#include "platform/graphics/material.hpp"
 
 namespace tolva {
 

@@ -1,6 +1,6 @@
 #include "core/save_data.hpp"
 
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <limits>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "core/tolva_ads_manager.hpp"
 
 #include "core/ad_services.hpp"
-#include "platform/application.hpp"
-#include "platform/log.hpp"
+#include "platform/io/application.hpp"
+#include "platform/io/log.hpp"
 
 #include <string>
 

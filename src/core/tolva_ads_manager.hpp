@@ -5,7 +5,7 @@
 // has a defined behaviour when the switches or the manager are missing.
 
 #include "core/placeholder_name.hpp"
-#include "platform/bound_action.hpp"
+#include "platform/core/bound_action.hpp"
 
 #include <string_view>
 

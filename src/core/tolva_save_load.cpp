@@ -1,10 +1,10 @@
 #include "core/tolva_save_load.hpp"
 
 #include "core/save_data.hpp"
-#include "platform/application.hpp"
-#include "platform/file_io.hpp"
-#include "platform/json_io.hpp"
-#include "platform/log.hpp"
+#include "platform/io/application.hpp"
+#include "platform/io/file_io.hpp"
+#include "platform/io/json_io.hpp"
+#include "platform/io/log.hpp"
 
 #include <openssl/evp.h>
 

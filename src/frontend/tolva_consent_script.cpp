@@ -1,8 +1,8 @@
 #include "frontend/tolva_consent_script.hpp"
 
-#include "platform/application.hpp"
-#include "platform/engine.hpp"
-#include "platform/player_prefs.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/application.hpp"
+#include "platform/io/player_prefs.hpp"
 
 namespace tolva {
 

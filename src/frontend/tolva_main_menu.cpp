@@ -5,9 +5,9 @@
 #include "core/save_data.hpp"
 #include "core/tolva_ads_manager.hpp"
 #include "core/tolva_save_load.hpp"
-#include "platform/application.hpp"
-#include "platform/engine.hpp"
-#include "platform/kits/vehicle_kit_settings.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/application.hpp"
+#include "platform/kits/vehicle/vehicle_kit_settings.hpp"
 
 #include <algorithm>
 #include <cctype>

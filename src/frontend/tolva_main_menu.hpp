@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/scenes.hpp"
-#include "platform/audio.hpp"
-#include "platform/image.hpp"
-#include "platform/material.hpp"
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
-#include "platform/text.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/sequence.hpp"
+#include "platform/graphics/material.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/text.hpp"
 
 #include <string>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "core/game_manager.hpp"
 #include "core/tolva_save_load.hpp"
 #include "frontend/bg_sound_controller.hpp"
-#include "platform/application.hpp"
-#include "platform/engine.hpp"
-#include "platform/log.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/application.hpp"
+#include "platform/io/log.hpp"
 
 namespace tolva {
 

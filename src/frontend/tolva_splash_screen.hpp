@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/scenes.hpp"
-#include "platform/audio.hpp"
-#include "platform/image.hpp"
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/sequence.hpp"
+#include "platform/ui/image.hpp"
 
 namespace tolva {
 

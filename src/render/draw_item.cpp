@@ -1,7 +1,7 @@
 #include "render/draw_item.hpp"
 
-#include "platform/object.hpp"
-#include "platform/renderer.hpp"
+#include "platform/core/object.hpp"
+#include "platform/graphics/renderer.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 // One thing the scene renderer draws: a submesh of a mesh renderer with its material, as seen this frame.
 
-#include "platform/material.hpp"
-#include "platform/mesh.hpp"
+#include "platform/graphics/material.hpp"
+#include "platform/graphics/mesh.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "render/game_window.hpp"
 
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>

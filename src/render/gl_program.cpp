@@ -1,6 +1,6 @@
 #include "render/gl_program.hpp"
 
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <epoxy/gl.h>
 

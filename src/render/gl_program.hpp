@@ -2,7 +2,7 @@
 
 // A linked GLSL program and its uniform locations.
 
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 
 #include <string>
 #include <string_view>

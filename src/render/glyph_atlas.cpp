@@ -1,6 +1,6 @@
 #include "render/glyph_atlas.hpp"
 
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>

@@ -3,7 +3,7 @@
 // Glyphs of the game's two faces (DejaVu Sans and its bold) rendered by SDL2_ttf at the pixel sizes
 // the UI asks for, packed into single-channel atlas pages.
 
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 #include "render/text_layout.hpp"
 
 #include <map>

@@ -2,7 +2,7 @@
 
 // Meshes on the GPU, uploaded once and again only when their version changes.
 
-#include "platform/mesh.hpp"
+#include "platform/graphics/mesh.hpp"
 
 #include <cstdint>
 #include <memory>

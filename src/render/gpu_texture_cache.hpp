@@ -2,7 +2,7 @@
 
 // Textures on the GPU, uploaded once and again only when their version changes.
 
-#include "platform/material.hpp"
+#include "platform/graphics/material.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "render/pointer_router.hpp"
 
-#include "platform/kits/on_screen_button.hpp"
-#include "platform/kits/steering_wheel.hpp"
-#include "platform/object.hpp"
-#include "platform/ui_raycast.hpp"
+#include "platform/core/object.hpp"
+#include "platform/kits/input/on_screen_button.hpp"
+#include "platform/kits/input/steering_wheel.hpp"
+#include "platform/ui/ui_raycast.hpp"
 
 namespace tolva {
 

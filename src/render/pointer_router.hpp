@@ -4,8 +4,8 @@
 // focuses input fields through the UI's hit test; every pointer can hold on-screen driving buttons and
 // turn the steering wheel, so a thumb on the gas and one on a steering arrow both count.
 
-#include "platform/math.hpp"
-#include "platform/ref.hpp"
+#include "platform/core/math.hpp"
+#include "platform/core/ref.hpp"
 
 #include <cstdint>
 #include <map>

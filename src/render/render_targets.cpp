@@ -1,6 +1,6 @@
 #include "render/render_targets.hpp"
 
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <epoxy/gl.h>
 

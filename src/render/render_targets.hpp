@@ -3,7 +3,7 @@
 // The GPU side of render textures: a framebuffer per texture that cameras draw into, read back into
 // the texture's pixels after each draw so game code (and PNG snapshots) see what was drawn.
 
-#include "platform/render_texture.hpp"
+#include "platform/graphics/render_texture.hpp"
 #include "render/gpu_texture_cache.hpp"
 
 #include <memory>

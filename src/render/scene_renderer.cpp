@@ -1,11 +1,11 @@
 #include "render/scene_renderer.hpp"
 
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/light.hpp"
-#include "platform/particle_system.hpp"
-#include "platform/render_settings.hpp"
-#include "platform/renderer.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/graphics/camera.hpp"
+#include "platform/graphics/light.hpp"
+#include "platform/graphics/particle_system.hpp"
+#include "platform/graphics/render_settings.hpp"
+#include "platform/graphics/renderer.hpp"
 #include "render/shaders.hpp"
 
 #include <epoxy/gl.h>

@@ -1,7 +1,7 @@
 #include "render/screen_compositor.hpp"
 
-#include "platform/camera.hpp"
-#include "platform/log.hpp"
+#include "platform/graphics/camera.hpp"
+#include "platform/io/log.hpp"
 #include "render/shaders.hpp"
 
 #include <epoxy/gl.h>

@@ -4,7 +4,7 @@
 // UI over them at the window's full resolution, and the cameras that draw into render textures
 // whenever the engine asks for them.
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 #include "render/game_window.hpp"
 #include "render/gl_program.hpp"
 #include "render/glyph_atlas.hpp"

@@ -1,7 +1,7 @@
 #include "render/screenshot.hpp"
 
-#include "platform/log.hpp"
-#include "platform/png.hpp"
+#include "platform/graphics/png.hpp"
+#include "platform/io/log.hpp"
 
 #include <epoxy/gl.h>
 

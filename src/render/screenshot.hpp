@@ -2,7 +2,7 @@
 
 // Pictures of the window: the finished frame read back from the GPU and written as PNG.
 
-#include "platform/material.hpp"
+#include "platform/graphics/material.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "render/sdl_audio_backend.hpp"
 
-#include "platform/camera.hpp"
-#include "platform/log.hpp"
+#include "platform/graphics/camera.hpp"
+#include "platform/io/log.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>

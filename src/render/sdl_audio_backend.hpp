@@ -3,7 +3,7 @@
 // The audio model's device side: SDL2_mixer opens the sound device and hands us its stream, which the
 // software mixer fills with the voices the model says are sounding.
 
-#include "platform/audio.hpp"
+#include "platform/audio/audio.hpp"
 #include "render/software_mixer.hpp"
 
 #include <map>

@@ -1,8 +1,8 @@
 #include "render/sdl_input.hpp"
 
-#include "platform/application.hpp"
-#include "platform/canvas.hpp"
-#include "platform/input_field.hpp"
+#include "platform/io/application.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/input_field.hpp"
 #include "render/ui_geometry.hpp"
 
 #include <algorithm>

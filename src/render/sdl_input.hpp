@@ -4,8 +4,8 @@
 // fingers (through the pointer router, in reference-canvas pixels), typed text for the focused input
 // field, and game controllers (buttons as keys, stick and triggers as axes, rumble for vibration).
 
-#include "platform/input.hpp"
-#include "platform/ref.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/ref.hpp"
 #include "render/game_window.hpp"
 #include "render/pointer_router.hpp"
 

@@ -4,7 +4,7 @@
 // pitch and the device's rate, at the source's volume and pan. The main thread changes voices, the
 // audio thread renders; a mutex keeps them apart.
 
-#include "platform/audio.hpp"
+#include "platform/audio/audio.hpp"
 
 #include <cstdint>
 #include <memory>

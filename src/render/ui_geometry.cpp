@@ -1,7 +1,7 @@
 #include "render/ui_geometry.hpp"
 
-#include "platform/canvas.hpp"
-#include "platform/rect_transform.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/rect_transform.hpp"
 
 #include <algorithm>
 #include <cmath>

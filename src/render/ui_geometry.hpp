@@ -2,7 +2,7 @@
 
 // From the UI model's rectangles to window pixels, and the triangles that draw them.
 
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 
 #include <cstdint>
 #include <optional>

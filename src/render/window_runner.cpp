@@ -1,9 +1,9 @@
 #include "render/window_runner.hpp"
 
-#include "platform/application.hpp"
-#include "platform/audio.hpp"
-#include "platform/log.hpp"
-#include "platform/frame_stats.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/frame_stats.hpp"
+#include "platform/io/application.hpp"
+#include "platform/io/log.hpp"
 #include "render/game_window.hpp"
 #include "render/screen_compositor.hpp"
 #include "render/screenshot.hpp"

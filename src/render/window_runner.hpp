@@ -3,7 +3,7 @@
 // The windowed run of the game: the window, the renderer, the sound device and real input around the
 // engine's frame loop.
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "stunt/angle_adjuster.hpp"
 
 #include "core/game_manager.hpp"
-#include "platform/engine.hpp"
-#include "platform/rigidbody.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/physics/rigidbody.hpp"
 
 namespace tolva {
 

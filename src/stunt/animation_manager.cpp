@@ -1,7 +1,7 @@
 #include "stunt/animation_manager.hpp"
 
-#include "platform/kits/path_tween.hpp"
-#include "platform/kits/tween_path.hpp"
+#include "platform/kits/tweens/path_tween.hpp"
+#include "platform/kits/tweens/tween_path.hpp"
 
 namespace tolva {
 

@@ -1,7 +1,7 @@
 #include "stunt/cam_rotation.hpp"
 
-#include "platform/kits/drag_surface.hpp"
-#include "platform/kits/follow_camera.hpp"
+#include "platform/kits/cameras/follow_camera.hpp"
+#include "platform/kits/input/drag_surface.hpp"
 
 namespace tolva {
 

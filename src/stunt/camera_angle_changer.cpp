@@ -2,10 +2,10 @@
 
 #include "core/game_manager.hpp"
 #include "core/tags.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/kits/follow_camera.hpp"
-#include "platform/random.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/random.hpp"
+#include "platform/kits/cameras/follow_camera.hpp"
+#include "platform/physics/collider.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
 namespace tolva {

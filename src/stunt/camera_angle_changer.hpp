@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/audio.hpp"
-#include "platform/object.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/object.hpp"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 
 #include "core/game_manager.hpp"
 #include "core/tags.hpp"
-#include "platform/audio.hpp"
-#include "platform/collider.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/physics/collider.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
 namespace tolva {

@@ -1,11 +1,11 @@
 #include "stunt/finish_animation.hpp"
 
 #include "core/game_manager.hpp"
-#include "platform/animator.hpp"
-#include "platform/camera.hpp"
-#include "platform/kits/follow_camera.hpp"
-#include "platform/kits/vehicle_registry.hpp"
-#include "platform/rigidbody.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/graphics/camera.hpp"
+#include "platform/kits/cameras/follow_camera.hpp"
+#include "platform/kits/vehicle/vehicle_registry.hpp"
+#include "platform/physics/rigidbody.hpp"
 
 namespace tolva {
 

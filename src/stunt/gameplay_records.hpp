@@ -3,12 +3,12 @@
 // The configuration records of a stunt level scene: level data per mode, the garage's vehicles, the
 // level's sounds and its user interface. Scenes fill them in; the code never creates them.
 
-#include "platform/audio.hpp"
-#include "platform/image.hpp"
-#include "platform/material.hpp"
-#include "platform/object.hpp"
-#include "platform/ref.hpp"
-#include "platform/text.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/ref.hpp"
+#include "platform/graphics/material.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/text.hpp"
 
 #include <string>
 #include <vector>

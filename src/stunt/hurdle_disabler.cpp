@@ -1,7 +1,7 @@
 #include "stunt/hurdle_disabler.hpp"
 
 #include "core/tags.hpp"
-#include "platform/collider.hpp"
+#include "platform/physics/collider.hpp"
 
 namespace tolva {
 

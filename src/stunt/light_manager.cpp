@@ -1,9 +1,9 @@
 #include "stunt/light_manager.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/kits/car_controller.hpp"
-#include "platform/kits/follow_camera.hpp"
-#include "platform/kits/lamp.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kits/cameras/follow_camera.hpp"
+#include "platform/kits/vehicle/car_controller.hpp"
+#include "platform/kits/vehicle/lamp.hpp"
 
 namespace tolva {
 

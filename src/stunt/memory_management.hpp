@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/sequence.hpp"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "stunt/random_ai_car_color.hpp"
 
 #include "core/helper.hpp"
-#include "platform/random.hpp"
+#include "platform/io/random.hpp"
 
 namespace tolva {
 

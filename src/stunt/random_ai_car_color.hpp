@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/math.hpp"
-#include "platform/object.hpp"
+#include "platform/core/math.hpp"
+#include "platform/core/object.hpp"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "core/game_manager.hpp"
 #include "core/tolva_save_load.hpp"
-#include "platform/kits/car_controller.hpp"
+#include "platform/kits/vehicle/car_controller.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/animator.hpp"
-#include "platform/audio.hpp"
-#include "platform/camera.hpp"
-#include "platform/kits/ai_driver.hpp"
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/sequence.hpp"
+#include "platform/graphics/camera.hpp"
+#include "platform/kits/vehicle/ai_driver.hpp"
 
 #include <vector>
 

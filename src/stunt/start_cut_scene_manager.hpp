@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/animator.hpp"
-#include "platform/camera.hpp"
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/sequence.hpp"
+#include "platform/graphics/camera.hpp"
 
 namespace tolva {
 

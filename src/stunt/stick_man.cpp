@@ -1,6 +1,6 @@
 #include "stunt/stick_man.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 namespace tolva {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/object.hpp"
-#include "platform/physics.hpp"
+#include "platform/core/object.hpp"
+#include "platform/physics/physics.hpp"
 
 namespace tolva {
 

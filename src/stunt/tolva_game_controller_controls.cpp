@@ -5,9 +5,9 @@
 #include "core/log_events.hpp"
 #include "core/save_data.hpp"
 #include "core/tolva_ads_manager.hpp"
-#include "platform/animator.hpp"
-#include "platform/application.hpp"
-#include "platform/engine.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/application.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
 #include <memory>

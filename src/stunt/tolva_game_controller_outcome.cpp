@@ -7,7 +7,7 @@
 #include "core/save_data.hpp"
 #include "core/tolva_ads_manager.hpp"
 #include "core/tolva_save_load.hpp"
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 #include "stunt/stunt_modes.hpp"
 #include "stunt/tolva_game_controller.hpp"
 #include "stunt/vehicle_manager.hpp"

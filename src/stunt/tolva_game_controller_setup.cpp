@@ -7,9 +7,9 @@
 #include "core/save_data.hpp"
 #include "core/tolva_ads_manager.hpp"
 #include "core/tolva_save_load.hpp"
-#include "platform/kits/vehicle_kit_settings.hpp"
-#include "platform/log.hpp"
-#include "platform/render_settings.hpp"
+#include "platform/graphics/render_settings.hpp"
+#include "platform/io/log.hpp"
+#include "platform/kits/vehicle/vehicle_kit_settings.hpp"
 #include "stunt/stunt_modes.hpp"
 #include "stunt/tolva_game_controller.hpp"
 

@@ -2,9 +2,9 @@
 
 #include "core/tolva_ads_manager.hpp"
 #include "frontend/tolva_main_menu.hpp"
-#include "platform/animator.hpp"
-#include "platform/engine.hpp"
-#include "platform/log.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/log.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
 namespace tolva {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/button.hpp"
-#include "platform/object.hpp"
-#include "platform/sequence.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/sequence.hpp"
+#include "platform/ui/button.hpp"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "stunt/trigger_animations.hpp"
 
 #include "core/tags.hpp"
-#include "platform/collider.hpp"
-#include "platform/kits/scenery_tween_animator.hpp"
+#include "platform/kits/tweens/scenery_tween_animator.hpp"
+#include "platform/physics/collider.hpp"
 
 namespace tolva {
 

@@ -1,7 +1,7 @@
 #include "content/stunt_levels.hpp"
 
 #include "content/track_checks.hpp"
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "content/kicker_flight.hpp"
 #include "content/track_checks.hpp"
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include "support/expect.hpp"
 

@@ -4,7 +4,7 @@
 // point to a triangle mesh, and whether a point lies in a marker's box.
 
 #include "content/track_builder.hpp"
-#include "platform/mesh.hpp"
+#include "platform/graphics/mesh.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "core/analytics_manager.hpp"
 #include "core/log_events.hpp"
-#include "platform/file_io.hpp"
-#include "platform/kits/analytics_client.hpp"
+#include "platform/io/file_io.hpp"
+#include "platform/kits/services/analytics_client.hpp"
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/helper.hpp"
-#include "platform/renderer.hpp"
+#include "platform/graphics/renderer.hpp"
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core_fixture.hpp"
 
-#include "platform/file_io.hpp"
-#include "platform/json_io.hpp"
+#include "platform/io/file_io.hpp"
+#include "platform/io/json_io.hpp"
 #include "support/test_data.hpp"
 
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "core/ad_services.hpp"
 #include "core/tolva_ads_manager.hpp"
-#include "platform/application.hpp"
+#include "platform/io/application.hpp"
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "e2e/game_run.hpp"
 
-#include "platform/file_io.hpp"
+#include "platform/io/file_io.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,7 +1,7 @@
 #include "e2e/game_run.hpp"
 
 #include "content/stunt_levels.hpp"
-#include "platform/file_io.hpp"
+#include "platform/io/file_io.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -5,9 +5,9 @@
 #include "frontend/tolva_consent_script.hpp"
 #include "frontend/tolva_main_menu.hpp"
 #include "frontend/tolva_splash_screen.hpp"
-#include "platform/player_prefs.hpp"
-#include "platform/rect_transform.hpp"
-#include "platform/ui_raycast.hpp"
+#include "platform/io/player_prefs.hpp"
+#include "platform/ui/rect_transform.hpp"
+#include "platform/ui/ui_raycast.hpp"
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>

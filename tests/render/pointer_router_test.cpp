@@ -1,12 +1,12 @@
 #include "render/pointer_router.hpp"
 
-#include "platform/button.hpp"
-#include "platform/canvas.hpp"
-#include "platform/image.hpp"
-#include "platform/kits/on_screen_button.hpp"
-#include "platform/kits/steering_wheel.hpp"
-#include "platform/kits/virtual_buttons.hpp"
-#include "platform/rect_transform.hpp"
+#include "platform/kits/input/on_screen_button.hpp"
+#include "platform/kits/input/steering_wheel.hpp"
+#include "platform/kits/input/virtual_buttons.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/rect_transform.hpp"
 
 #include "support/test_world.hpp"
 

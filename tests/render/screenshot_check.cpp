@@ -5,7 +5,7 @@
 //
 // Exit status 0 when every file passes, 1 otherwise; one line per file says why.
 
-#include "platform/png.hpp"
+#include "platform/graphics/png.hpp"
 
 #include <charconv>
 #include <cstdio>

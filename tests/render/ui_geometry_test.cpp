@@ -1,8 +1,8 @@
 #include "render/ui_geometry.hpp"
 
-#include "platform/canvas.hpp"
-#include "platform/image.hpp"
-#include "platform/rect_transform.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/rect_transform.hpp"
 
 #include "support/test_world.hpp"
 

@@ -1,7 +1,7 @@
 #include "render/window_runner.hpp"
 
-#include "platform/application.hpp"
-#include "platform/png.hpp"
+#include "platform/graphics/png.hpp"
+#include "platform/io/application.hpp"
 
 #include "support/test_world.hpp"
 

@@ -1,8 +1,8 @@
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
-#include "platform/kits/drag_surface.hpp"
-#include "platform/kits/follow_camera.hpp"
-#include "platform/kits/vehicle_kit_settings.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/graphics/camera.hpp"
+#include "platform/kits/cameras/follow_camera.hpp"
+#include "platform/kits/input/drag_surface.hpp"
+#include "platform/kits/vehicle/vehicle_kit_settings.hpp"
 #include "stunt/cam_rotation.hpp"
 
 #include "support/test_world.hpp"

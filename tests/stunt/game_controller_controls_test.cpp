@@ -1,4 +1,4 @@
-#include "platform/animator.hpp"
+#include "platform/animation/animator.hpp"
 #include "stunt/game_controller_fixture.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/file_io.hpp"
+#include "platform/io/file_io.hpp"
 #include "stunt/game_controller_fixture.hpp"
 #include "stunt/vehicle_manager.hpp"
 

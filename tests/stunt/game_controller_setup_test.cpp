@@ -1,7 +1,7 @@
-#include "platform/file_io.hpp"
-#include "platform/light.hpp"
-#include "platform/render_settings.hpp"
-#include "platform/renderer.hpp"
+#include "platform/graphics/light.hpp"
+#include "platform/graphics/render_settings.hpp"
+#include "platform/graphics/renderer.hpp"
+#include "platform/io/file_io.hpp"
 #include "stunt/game_controller_fixture.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "core/game_manager.hpp"
-#include "platform/animator.hpp"
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/graphics/camera.hpp"
 #include "stunt/start_animation.hpp"
 #include "stunt/start_cut_scene_manager.hpp"
 

@@ -1,7 +1,7 @@
 #include "core/game_manager.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/rigidbody.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/rigidbody.hpp"
 #include "stunt/angle_adjuster.hpp"
 #include "stunt/stick_man.hpp"
 

@@ -2,7 +2,7 @@
 
 // Comparisons the engine's value types need in tests.
 
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 
 #include <gtest/gtest.h>
 

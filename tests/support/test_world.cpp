@@ -1,10 +1,10 @@
 #include "support/test_world.hpp"
 
-#include "platform/application.hpp"
-#include "platform/camera.hpp"
-#include "platform/render_settings.hpp"
-#include "platform/player_prefs.hpp"
-#include "platform/random.hpp"
+#include "platform/graphics/camera.hpp"
+#include "platform/graphics/render_settings.hpp"
+#include "platform/io/application.hpp"
+#include "platform/io/player_prefs.hpp"
+#include "platform/io/random.hpp"
 
 #include <cmath>
 #include <random>

@@ -3,8 +3,8 @@
 // A fresh headless engine per test: a temporary data folder, process services at their defaults, the
 // log captured, and helpers to step frames and seconds on the headless clock.
 
-#include "platform/engine.hpp"
-#include "platform/log.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/io/log.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "content/detail/racing_line_builder.hpp"
 
-#include "platform/log.hpp"
+#include "platform/io/log.hpp"
 
 #include <algorithm>
 #include <cmath>

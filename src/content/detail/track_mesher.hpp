@@ -3,7 +3,7 @@
 // Meshes from built road: the drawn deck, kerbs, walls and supports, and the collision surface.
 
 #include "content/detail/track_section.hpp"
-#include "platform/mesh.hpp"
+#include "platform/graphics/mesh.hpp"
 
 namespace tolva::detail {
 

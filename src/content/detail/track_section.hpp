@@ -3,7 +3,7 @@
 // One cross-section of built road: what the piece sampler hands to the mesh writer and the racing line.
 
 #include "content/track_builder.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
 
 #include <cmath>
 #include <vector>

@@ -1,0 +1,375 @@
+#include "platform/physics/physics_world.hpp"
+
+#include "platform/physics/detail/physics_internal.hpp"
+#include "platform/physics/physics_fixture.hpp"
+#include "support/test_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolva::test {
+namespace {
+
+// A ball flies at 5 m/s along x through a 2 m trigger box centred at the origin.
+struct TriggerPass {
+    TestWorld world;
+    std::vector<Notice> log;
+    GameObject* gate = nullptr;
+    GameObject* ball = nullptr;
+
+    explicit TriggerPass(bool gateHasBody) {
+        world.BuildScene("gate", [&] {
+            gate = MakeBox("gate", {0, 0, 0}, {2, 2, 2}, gateHasBody);
+            gate->GetComponent<BoxCollider>()->isTrigger = true;
+            if (gateHasBody) {
+                gate->GetComponent<Rigidbody>()->isKinematic = true;
+            }
+            gate->AddComponent<NoticeLog>()->out = &log;
+            ball = MakeSphere("ball", {-3, 0, 0}, 0.25f);
+            auto* body = ball->GetComponent<Rigidbody>();
+            body->useGravity = false;
+            body->SetVelocity({5, 0, 0});
+            ball->AddComponent<NoticeLog>()->out = &log;
+        });
+    }
+};
+
+TEST(PhysicsNotices, TriggerReportsEnterOnceStayWhileInsideAndExitOnLeaving) {
+    for (bool gateHasBody : {false, true}) {
+        TriggerPass pass(gateHasBody);
+        // The ball touches the box at 0.35 s and leaves it at 0.85 s.
+        pass.world.StepSeconds(0.6);
+        EXPECT_EQ(CountNotices(pass.log, "gate", "TriggerEnter", "ball"), 1) << "gate body " << gateHasBody;
+        EXPECT_EQ(CountNotices(pass.log, "ball", "TriggerEnter", "gate"), 1) << "the ball hears it too";
+        pass.world.StepSeconds(0.2);
+        EXPECT_GE(CountNotices(pass.log, "gate", "TriggerStay", "ball"), 10);
+        EXPECT_EQ(CountNotices(pass.log, "gate", "TriggerExit", "ball"), 0);
+        pass.world.StepSeconds(0.6);
+        EXPECT_EQ(CountNotices(pass.log, "gate", "TriggerExit", "ball"), 1);
+        EXPECT_EQ(CountNotices(pass.log, "ball", "TriggerExit", "gate"), 1);
+        EXPECT_EQ(CountNotices(pass.log, "gate", "TriggerEnter", "ball"), 1) << "no second enter";
+        EXPECT_FALSE(std::any_of(pass.log.begin(), pass.log.end(),
+                                 [](const Notice& n) { return n.kind.rfind("Collision", 0) == 0; }))
+            << "a trigger never collides";
+    }
+}
+
+TEST(PhysicsNotices, ExitArrivesWhenTheOtherSideIsDestroyedOrDeactivated) {
+    for (bool destroy : {true, false}) {
+        TriggerPass pass(false);
+        auto* body = pass.ball->GetComponent<Rigidbody>();
+        pass.world.StepSeconds(0.6);
+        body->SetVelocity(Vector3::zero());
+        ASSERT_EQ(CountNotices(pass.log, "gate", "TriggerEnter", "ball"), 1);
+        pass.log.clear();
+        // The handler reads the other side's name: the reference must still be valid.
+        if (destroy) {
+            Destroy(pass.ball);
+        } else {
+            pass.ball->SetActive(false);
+        }
+        pass.world.Step(3);
+        EXPECT_EQ(CountNotices(pass.log, "gate", "TriggerExit", "ball"), 1) << (destroy ? "destroyed" : "deactivated");
+        EXPECT_EQ(CountNotices(pass.log, "ball", "TriggerExit", "gate"), 0) << "the side that left hears nothing";
+        EXPECT_EQ(CountNotices(pass.log, "gate", "TriggerStay", "ball"), 0);
+        if (!destroy) {
+            pass.ball->SetActive(true);
+            pass.world.Step(3);
+            EXPECT_EQ(CountNotices(pass.log, "gate", "TriggerEnter", "ball"), 1) << "back where its transform says";
+        }
+    }
+}
+
+TEST(PhysicsNotices, SensingVolumeOnABodyIgnoresStaticGeometryButSensesBodies) {
+    TestWorld world;
+    std::vector<Notice> log;
+    world.BuildScene("sense", [&] {
+        MakeBox("road", {0, -0.5f, 0}, {40, 1, 40});
+        GameObject* car = MakeBox("car", {0, 0.5f, 0}, {1, 1, 2}, true);
+        car->GetComponent<Rigidbody>()->constraints = RigidbodyConstraints::FreezeRotation;
+        car->AddComponent<NoticeLog>()->out = &log;
+        // The volume reaches down into the road and forward to the crate.
+        GameObject* volume = GameObject::Create("volume", car->transform());
+        volume->transform()->SetLocalPosition({0, 0, 3});
+        auto* box = volume->AddComponent<BoxCollider>();
+        box->isTrigger = true;
+        box->size = {1.5f, 2.0f, 4.0f};
+        MakeBox("crate", {0, 0.5f, 4}, {1, 1, 1}, true);
+    });
+    world.StepSeconds(0.5);
+    EXPECT_EQ(CountNotices(log, "car", "TriggerEnter", "road"), 0) << "no static-versus-trigger pairs";
+    EXPECT_EQ(CountNotices(log, "car", "TriggerEnter", "crate"), 1) << "the body's object hears its child volume";
+    EXPECT_GE(CountNotices(log, "car", "CollisionStay", "road"), 1) << "the solid body still rests on the road";
+}
+
+TEST(PhysicsNotices, RearEndContactNormalPointsBackwards) {
+    TestWorld world;
+    std::vector<Notice> log;
+    world.BuildScene("rear", [&] {
+        for (const char* name : {"chaser", "leader"}) {
+            const bool chaser = std::string(name) == "chaser";
+            GameObject* car = MakeBox(name, {0, 0, chaser ? 0.0f : 4.0f}, {1.8f, 1, 4}, true, 1200.0f);
+            auto* body = car->GetComponent<Rigidbody>();
+            body->useGravity = false;
+            if (chaser) {
+                body->SetVelocity({0, 0, 10});
+            }
+            car->AddComponent<NoticeLog>()->out = &log;
+        }
+    });
+    world.StepSeconds(0.5);
+    auto first = [&](const std::string& who) {
+        return std::find_if(log.begin(), log.end(), [&](const Notice& n) {
+            return n.receiver == who && n.kind == "CollisionEnter";
+        });
+    };
+    ASSERT_NE(first("chaser"), log.end());
+    ASSERT_NE(first("leader"), log.end());
+    EXPECT_LT(first("chaser")->normal.z, -0.9f) << "from the car ahead towards the chaser";
+    EXPECT_GT(first("leader")->normal.z, 0.9f);
+    EXPECT_EQ(first("chaser")->other, "leader");
+}
+
+TEST(PhysicsNotices, CollisionCarriesTheOtherSideAndRelativeVelocity) {
+    TestWorld world;
+    Collision seen;
+    struct Grab : Component {
+        Collision* out = nullptr;
+        bool done = false;
+        void OnCollisionEnter(const Collision& c) override {
+            if (!done) {
+                *out = c;
+                done = true;
+            }
+        }
+    };
+    world.BuildScene("grab", [&] {
+        MakeBox("floor", {0, -0.5f, 0}, {10, 1, 10});
+        GameObject* ball = MakeSphere("ball", {0, 3, 0}, 0.5f);
+        ball->AddComponent<Grab>()->out = &seen;
+    });
+    world.StepSeconds(1.5);
+    ASSERT_NE(seen.collider, nullptr);
+    EXPECT_EQ(seen.gameObject->name, "floor");
+    EXPECT_EQ(seen.rigidbody, nullptr) << "the floor is static";
+    EXPECT_EQ(seen.transform, seen.gameObject->transform());
+    EXPECT_GT(seen.relativeVelocity.y, 4.0f) << "the floor comes up at the falling ball";
+    ASSERT_FALSE(seen.contacts.empty());
+    EXPECT_GT(seen.contacts[0].normal.y, 0.9f);
+    EXPECT_EQ(seen.contacts[0].otherCollider, seen.collider);
+}
+
+TEST(PhysicsNotices, IgnoredLayerPairsNeitherTouchNorSense) {
+    TestWorld world;
+    GameObject* ghost = nullptr;
+    std::vector<Notice> log;
+    world.BuildScene("layers", [&] {
+        Physics::IgnoreLayerCollision(8, 9);
+        GameObject* floor = MakeBox("floor", {0, -0.5f, 0}, {10, 1, 10});
+        floor->layer = 8;
+        ghost = MakeSphere("ghost", {0, 2, 0}, 0.5f);
+        ghost->layer = 9;
+        ghost->AddComponent<NoticeLog>()->out = &log;
+        MakeSphere("solid", {3, 2, 0}, 0.5f)->layer = 9;
+    });
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 8));
+    world.StepSeconds(1.5);
+    EXPECT_LT(ghost->transform()->position().y, -2.0f) << "falls through the ignored layer";
+    EXPECT_TRUE(log.empty());
+    Physics::IgnoreLayerCollision(8, 9, false);
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 9));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Compound bodies
+
+TEST(PhysicsCompound, ChildCollidersMakeOneBodyAndReportAsThemselves) {
+    TestWorld world;
+    Rigidbody* body = nullptr;
+    std::vector<Notice> log;
+    world.BuildScene("compound", [&] {
+        MakeBox("floor", {0, -0.5f, 0}, {20, 1, 20});
+        GameObject* root = GameObject::Create("dumbbell");
+        root->transform()->SetPosition({0, 3, 0});
+        body = root->AddComponent<Rigidbody>();
+        body->mass = 10.0f;
+        root->AddComponent<NoticeLog>()->out = &log;
+        for (float x : {-1.5f, 1.5f}) {
+            GameObject* end = GameObject::Create(x < 0 ? "left" : "right", root->transform());
+            end->transform()->SetLocalPosition({x, 0, 0});
+            end->AddComponent<BoxCollider>()->size = {1, 1, 1};
+        }
+    });
+    world.StepSeconds(2.5);
+    EXPECT_NEAR(body->position().y, 0.5f, 0.05f) << "rests on both ends";
+    EXPECT_LT(Quaternion::Angle(body->rotation(), Quaternion::identity()), 1.0f);
+    EXPECT_NEAR(body->centerOfMass().x, 0.0f, 1e-4f) << "the centre of mass sits between the ends";
+    EXPECT_EQ(body->gameObject()->transform()->Find("left")->gameObject()->GetComponent<BoxCollider>()->attachedRigidbody(),
+              body);
+    // Each child is its own collider in the notices, and the body's object hears both.
+    EXPECT_EQ(CountNotices(log, "dumbbell", "CollisionEnter", "floor"), 2);
+    std::vector<std::string> parts;
+    for (const Notice& n : log) {
+        if (n.kind == "CollisionEnter") {
+            parts.push_back(n.thisCollider);
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, (std::vector<std::string>{"left", "right"}));
+}
+
+TEST(PhysicsCompound, MovingAChildColliderMovesItsPartOfTheBody) {
+    // One part (the body takes its shape as it is) and two parts (a compound) behave the same.
+    for (int parts : {1, 2}) {
+        TestWorld world;
+        GameObject* panel = nullptr;
+        Rigidbody* body = nullptr;
+        world.BuildScene("parts", [&] {
+            GameObject* root = GameObject::Create("rig");
+            body = root->AddComponent<Rigidbody>();
+            body->isKinematic = true;
+            panel = MakeBox("panel", {0, 0, 0}, {1, 1, 1});
+            panel->transform()->SetParent(root->transform());
+            panel->transform()->SetLocalPosition({0, 0, 2});
+            if (parts == 2) {
+                GameObject* other = MakeBox("other", {0, 0, 0}, {1, 1, 1});
+                other->transform()->SetParent(root->transform());
+                other->transform()->SetLocalPosition({5, 0, 0});
+            }
+        });
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::back(), 20, Physics::AllLayers, hit)) << parts;
+        EXPECT_NEAR(hit.point.z, 2.5f, 1e-3f) << parts;
+        EXPECT_EQ(hit.rigidbody, body);
+        panel->transform()->SetLocalPosition({0, 0, 4});
+        ASSERT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::back(), 20, Physics::AllLayers, hit)) << parts;
+        EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f) << parts;
+        body->transform()->SetPosition({0, 0, -1});
+        ASSERT_TRUE(Physics::Raycast({0, 0, 10}, Vector3::back(), 20, Physics::AllLayers, hit)) << parts;
+        EXPECT_NEAR(hit.point.z, 3.5f, 1e-3f) << "the whole rig moves " << parts;
+    }
+}
+
+TEST(PhysicsCompound, ChildTriggerRidesAlongWithoutAddingContacts) {
+    TestWorld world;
+    Rigidbody* body = nullptr;
+    Collider* sensor = nullptr;
+    world.BuildScene("rider", [&] {
+        GameObject* root = MakeBox("cart", {0, 0, 0}, {1, 1, 1}, true);
+        body = root->GetComponent<Rigidbody>();
+        body->useGravity = false;
+        body->SetVelocity({0, 0, 4});
+        GameObject* s = GameObject::Create("sensor", root->transform());
+        s->transform()->SetLocalPosition({0, 0, 2});
+        sensor = s->AddComponent<SphereCollider>();
+        sensor->isTrigger = true;
+        MakeBox("wall", {0, 0, 3}, {4, 4, 0.2f}); // static: the sensor passes through it
+    });
+    world.StepSeconds(0.5);
+    EXPECT_NEAR(sensor->bounds().center.z, body->position().z + 2.0f, 1e-3f) << "the trigger moves with the body";
+    EXPECT_NEAR(body->velocity().z, 4.0f, 1e-3f) << "and neither slows nor stops it";
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Triangle meshes
+
+MeshPtr GridMesh(int cells, float cellSize) {
+    auto mesh = std::make_shared<Mesh>();
+    const float half = cells * cellSize * 0.5f;
+    for (int z = 0; z <= cells; ++z) {
+        for (int x = 0; x <= cells; ++x) {
+            mesh->vertices.push_back({x * cellSize - half, 0, z * cellSize - half});
+        }
+    }
+    const auto row = static_cast<std::uint32_t>(cells + 1);
+    for (std::uint32_t z = 0; z < static_cast<std::uint32_t>(cells); ++z) {
+        for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(cells); ++x) {
+            const std::uint32_t a = z * row + x, b = a + 1, c = a + row, d = c + 1;
+            // Faces up: (a, c, b) and (b, c, d).
+            mesh->triangles().insert(mesh->triangles().end(), {a, c, b, b, c, d});
+        }
+    }
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+TEST(PhysicsMesh, BoxSlidesAcrossInternalEdgesWithoutHopping) {
+    TestWorld world;
+    Rigidbody* body = nullptr;
+    float highestUpSpeed = 0.0f;
+    world.BuildScene("slide", [&] {
+        GameObject* ground = GameObject::Create("ground");
+        ground->AddComponent<MeshCollider>()->sharedMesh = GridMesh(40, 2.0f);
+        GameObject* box = MakeBox("sled", {-30, 0.25f, 0}, {1.8f, 0.5f, 1.8f}, true, 100.0f);
+        body = box->GetComponent<Rigidbody>();
+        body->constraints = RigidbodyConstraints::FreezeRotation;
+        body->SetVelocity({15, 0, 0});
+        auto* probe = box->AddComponent<StepProbe>();
+        probe->step = [&] { highestUpSpeed = std::max(highestUpSpeed, body->velocity().y); };
+    });
+    world.StepSeconds(2.0);
+    EXPECT_GT(body->position().x, -5.0f) << "slid across many triangle edges";
+    EXPECT_LT(highestUpSpeed, 0.5f);
+}
+
+TEST(PhysicsMesh, SharedMeshBuildsItsShapeOnce) {
+    const MeshPtr mesh = GridMesh(4, 1.0f);
+    const std::uint64_t before = detail::MeshShapeBuildCount();
+    for (int run = 0; run < 2; ++run) {
+        TestWorld world;
+        world.BuildScene("shared", [&] {
+            for (int i = 0; i < 3; ++i) {
+                GameObject* go = GameObject::Create("tile");
+                go->transform()->SetPosition({i * 10.0f, 0, 0});
+                go->AddComponent<MeshCollider>()->sharedMesh = mesh;
+            }
+        });
+        world.Step();
+        RaycastHit hit;
+        EXPECT_TRUE(Physics::Raycast({20, 5, 0}, Vector3::down(), 10.0f, Physics::AllLayers, hit));
+    }
+    EXPECT_EQ(detail::MeshShapeBuildCount() - before, 1u) << "three colliders, two scenes, one build";
+    mesh->vertices[0].y = 0.5f;
+    mesh->MarkChanged();
+    TestWorld world;
+    world.BuildScene("changed", [&] { GameObject::Create("tile")->AddComponent<MeshCollider>()->sharedMesh = mesh; });
+    world.StepSeconds(0.1);
+    EXPECT_EQ(detail::MeshShapeBuildCount() - before, 2u) << "a changed mesh is built again";
+}
+
+TEST(PhysicsMesh, SmoothNormalsFollowTheCurveInsteadOfTheFacet) {
+    TestWorld world;
+    // A coarse half-cylinder (axis along z) whose vertex normals point away from the axis.
+    auto mesh = std::make_shared<Mesh>();
+    const int segments = 6;
+    for (int i = 0; i <= segments; ++i) {
+        const float a = Mathf::PI * static_cast<float>(i) / segments;
+        const Vector3 radial{std::cos(a), std::sin(a), 0};
+        for (float z : {-5.0f, 5.0f}) {
+            mesh->vertices.push_back(radial * 10.0f + Vector3{0, 0, z});
+            mesh->normals.push_back(radial);
+        }
+    }
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(segments); ++i) {
+        const std::uint32_t a = 2 * i, b = a + 1, c = a + 2, d = a + 3;
+        mesh->triangles().insert(mesh->triangles().end(), {a, c, b, c, d, b});
+    }
+    mesh->RecalculateBounds();
+    world.BuildScene("curve", [&] { GameObject::Create("hill")->AddComponent<MeshCollider>()->sharedMesh = mesh; });
+    // Straight down at 63 degrees round the curve: the facet there (60..90) faces 75 degrees.
+    const Vector3 origin{10.0f * std::cos(63.0f * Mathf::Deg2Rad), 20, 0};
+    RaycastHit faceted, smooth;
+    ASSERT_TRUE(PhysicsWorld::Get().Raycast(origin, Vector3::down(), 30, Physics::AllLayers, faceted));
+    ASSERT_TRUE(PhysicsWorld::Get().Raycast(origin, Vector3::down(), 30, Physics::AllLayers, smooth,
+                                            RayQuery{true, true}));
+    const Vector3 truth = Vector3{smooth.point.x, smooth.point.y, 0}.normalized();
+    EXPECT_LT(Vector3::Angle(smooth.normal, truth), 2.0f);
+    EXPECT_GT(Vector3::Angle(faceted.normal, truth), 4.0f) << "the facet alone is well off";
+    EXPECT_GE(faceted.triangleIndex, 0);
+}
+
+} // namespace
+} // namespace tolva::test
