@@ -88,6 +88,7 @@ void Autoplay::EndOfFrame() {
     }
     if (IsStuntLevel(m_scene)) {
         Drive();
+        m_view.Frame();
     }
     if (!Engine::Get().scenePending() && Time::realtimeAsDouble() >= m_nextLook) {
         m_nextLook = Time::realtimeAsDouble() + kLookEvery;
@@ -174,6 +175,7 @@ void Autoplay::PrintSummary() const {
         std::printf("; %s levels unlocked %d -> %d", kModes[m], before.levels[m], now.levels[m]);
     }
     std::printf("; vehicles unlocked %d -> %d\n", before.unlockedVehicles, now.unlockedVehicles);
+    m_view.Print();
 }
 
 } // namespace tolva

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autoplay_view.hpp"
 #include "platform/core/engine.hpp"
 
 #include <string>
@@ -40,6 +41,7 @@ private:
     std::vector<std::string> m_scenesSeen;
     bool m_haveBaseline = false;
     Progress m_baseline;
+    ViewWatch m_view;
 };
 
 } // namespace tolva

@@ -13,6 +13,7 @@
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
 #include "stunt/tolva_game_controller.hpp"
 #include "stunt/tolva_offer_wall.hpp"
+#include "stunt/vehicle_manager.hpp"
 
 #include <memory>
 #include <string>
@@ -95,6 +96,20 @@ public:
         }
     }
     void Refs(RefVisitor& v) override { v(text, backdrop); }
+};
+
+// The rescue button: the running level's player car goes back to its last checkpoint.
+class RescueControl : public Component {
+public:
+    void Rescue() {
+        const Tolva_GameController* level = Tolva_GameController::instance.get();
+        if (level == nullptr || !level->activeCar) {
+            return;
+        }
+        if (auto* vehicle = level->activeCar->GetComponent<VehicleManager>()) {
+            vehicle->Rescue();
+        }
+    }
 };
 
 RectTransform* RectOf(GameObject* go) {
@@ -297,6 +312,10 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     layout->touchLayout = out.controlsTouch;
     layout->wheelLayout = out.controlsWheel;
     controller.NOSBtn = NitroButton(controls->transform(), controller);
+    // Above the nitro, in reach of the same thumb; R and the gamepad's Y press it too.
+    Button* rescue = MakeButton(controls->transform(), "RescueButton", "RESCUE", palette::kDeepBlue,
+                                AnchorPreset::BottomRight, {-50.0f, 640.0f}, {250.0f, 100.0f}, 40);
+    rescue->onClick.AddPersistentListener(controls->AddComponent<RescueControl>(), &RescueControl::Rescue);
 
     // Top left: pause, music, layout switch.
     Button* pause = MakeButton(hud, "PauseButton", "PAUSE", palette::kSkyBlue, AnchorPreset::TopLeft, {30.0f, -30.0f},

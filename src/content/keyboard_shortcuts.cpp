@@ -29,6 +29,9 @@ void KeyboardShortcuts::Update() {
     if (Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::JoystickA)) {
         PressFirst(onReturn);
     }
+    if (Input::GetKeyDown(KeyCode::R) || Input::GetKeyDown(KeyCode::JoystickY)) {
+        PressFirst(onRescue);
+    }
     GameObject* nitroObject = onSpace.empty() ? nullptr : GameObject::Find(onSpace);
     auto* nitro = nitroObject != nullptr ? nitroObject->GetComponent<HeldButton>() : nullptr;
     const bool spaceHeld = Input::GetKey(KeyCode::Space) || Input::GetKey(KeyCode::JoystickX);

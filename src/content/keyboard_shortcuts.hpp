@@ -1,7 +1,7 @@
 #pragma once
 
 // Keys for what a phone player does with a thumb: Esc pauses, resumes and answers "no"; Enter presses
-// the screen's main button; Space holds the nitro. They press the same buttons a tap would, so a key
+// the screen's main button; Space holds the nitro; R rescues a stuck car. They press the same buttons a tap would, so a key
 // does nothing a player could not do on the screen.
 
 #include "platform/core/object.hpp"
@@ -17,6 +17,8 @@ public:
     std::vector<std::string> onEscape{"ResumeButton", "PauseButton", "NoThanksButton", "SkipReviveButton", "No"};
     std::vector<std::string> onReturn{"GoButton",   "ChooseButtonsLayout", "NextButton", "CloseSuccessButton",
                                       "RetryButton", "Yes",                "Play"};
+    // R / gamepad Y: the car back to its last checkpoint.
+    std::vector<std::string> onRescue{"RescueButton"};
     // The held button Space holds down.
     std::string onSpace = "NitroButton";
 

@@ -11,6 +11,7 @@
 #include "content/sound_bank.hpp"
 #include "content/stunt_levels.hpp"
 #include "content/textures.hpp"
+#include "content/track_leash.hpp"
 #include "content/vehicles.hpp"
 #include "core/game_manager.hpp"
 #include "core/scenes.hpp"
@@ -322,12 +323,10 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
                                                 Quaternion::LookRotation(point.forward, point.up));
         Trigger(go, {point.halfWidth * 2.0f, 4.0f, 1.5f}, startsLoop ? Tags::spiralEnterTag : Tags::spiralExitTag);
     }
-    if (data.track.fallCatcher) {
-        // Everything that falls off a track in the sky ends here.
-        GameObject* below = GameObject::Create("FallCatcher", root);
-        below->transform()->SetLocalPosition({0.0f, data.track.groundHeight - 40.0f, 0.0f});
-        Trigger(below, {4000.0f, 20.0f, 4000.0f}, Tags::deadZoneTag);
-    }
+    // Everything that falls off a track in the sky, or off the edge of the ground, ends here.
+    GameObject* below = GameObject::Create("FallCatcher", root);
+    below->transform()->SetLocalPosition({0.0f, data.track.groundHeight - 40.0f, 0.0f});
+    Trigger(below, {4000.0f, 20.0f, 4000.0f}, Tags::deadZoneTag);
     return out;
 }
 
@@ -365,9 +364,13 @@ void BuildStuntScene(int mode) {
     cameraObject->tag = "MainCamera";
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->farClipPlane = 1500.0f;
+    // A rival that draws level with the camera is not cut open.
+    camera->nearClipPlane = 0.1f;
     auto* follow = cameraObject->AddComponent<FollowCamera>();
     follow->distance = 7.5f;
     follow->height = 2.6f;
+    // The track never stands between the camera and the car.
+    follow->obstructionMask = 1 << TrackLayer();
 
     // Sounds of play.
     GameObject* soundObject = GameObject::Create("GameplaySounds");
@@ -452,6 +455,7 @@ void BuildStuntScene(int mode) {
         GameObject* car = BuildCarTemplate(spec, Driver::Player);
         car->AddComponent<PlayerCarRegistration>();
         car->AddComponent<LineFollower>();
+        car->AddComponent<TrackLeash>();
         props.player = car;
         props.playerControls = ui.controls;
         props.playerTextures = BodyTextures(spec);

@@ -97,6 +97,8 @@ void VehicleManager::Update() {
     if (GameManager::Instance().isFinished || !_GameController || vehicleType != VehicleType::Player || !cC_Camera) {
         return;
     }
+    // Round loops and spirals the chase view rides with the car, so the track never comes between them.
+    cC_Camera->followTargetFrame = inSpiral;
     const Ref<AudioSource>& nitroSFX = _GameController->soundProps.nitroSFX;
     if (cC_Camera->useFixedFieldOfView && !_GameController->isNitro) {
         if (nitroEffectShown()) {
@@ -268,6 +270,13 @@ void VehicleManager::EnterDeadZone() {
             _GameController->CheckLevelStatus();
         }
     }
+}
+
+void VehicleManager::Rescue() {
+    if (vehicleType != VehicleType::Player || GameManager::Instance().isFinished) {
+        return;
+    }
+    EnterDeadZone();
 }
 
 void VehicleManager::Respawn() {

@@ -53,6 +53,9 @@ public:
     void ResetValues();
     // Takes the vehicle out of play after a hurdle hit.
     void DestroyVehicle();
+    // The player's way back from a place the car cannot drive out of: back to the last checkpoint the
+    // way a dead zone sends it, at the same cost of a chance. Nothing while the car is out of play.
+    void Rescue();
 
 private:
     void PassCheckPoint(const Transform& checkPoint);

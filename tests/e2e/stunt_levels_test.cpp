@@ -66,6 +66,9 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
     });
     ASSERT_NE(first, events.end()) << "the level never ended\n" << run.output;
     EXPECT_EQ(*first, won) << "the first attempt was lost\n" << run.output;
+    // The chase camera shows the car the whole drive: never buried in a ramp or behind a loop's deck.
+    EXPECT_NE(run.output.find("view: the car was out of sight in 0 of"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("the car left the track"), std::string::npos) << "the autopilot stays on the road";
 
     const auto save = nlohmann::json::parse(ReadFile(folder.path() / "SavedGame.json").value_or("{}"));
     // The reward, and the coins picked up on the racing line on top of it.

@@ -3,6 +3,8 @@
 #include "platform/core/engine.hpp"
 #include "platform/graphics/camera.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
 
 #include "support/test_world.hpp"
 
@@ -210,6 +212,77 @@ TEST_F(FollowCameraTest, SwitchesItsCameraAndJumpsToANewTarget) {
     const Vector3 held = rig.position();
     rig.world->Step(2);
     EXPECT_EQ(rig.position(), held) << "a destroyed target leaves the camera where it is";
+}
+
+TEST_F(FollowCameraTest, FollowsTheSlopeAndKeepsItsHeadingOverTheTopOfALoop) {
+    Rig rig = BuildRig();
+    rig.follow->positionSmoothing = 0.0f;
+    struct Case {
+        Vector3 euler;
+        Vector3 offset;
+        const char* what;
+    };
+    const Case cases[] = {
+        // Nose down 30 degrees: raised with the slope, so the road behind stays below the camera.
+        {{30, 0, 0}, {0, 5, -5.196f}, "a steep drop"},
+        {{80, 0, 0}, {0, 2 + 6 * 0.5736f, -6 * 0.8192f}, "pitch beyond the limit counts as the limit"},
+        {{-20, 0, 0}, {0, 2 - 6 * 0.342f, -6 * 0.9397f}, "a climb"},
+        // Upside down at the top of a loop the car faces back, but it still travels the way it came in.
+        {{180, 0, 0}, {0, 2, -6}, "over the top of a loop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.car->transform()->SetEulerAngles({0, 0, 0});
+        rig.world->Step(2);
+        rig.car->transform()->SetEulerAngles(c.euler);
+        rig.world->Step(2);
+        ExpectNear(rig.position() - rig.carPosition(), c.offset, 0.01f);
+    }
+
+    // Riding in the car's frame round a loop: behind it along its forward, above it along its up, and
+    // the view turns over with it.
+    rig.follow->followTargetFrame = true;
+    rig.world->StepSeconds(1.5);
+    ExpectNear(rig.position() - rig.carPosition(), {0, -2, 6}, 0.01f);
+    EXPECT_LT(rig.follow->transform()->up().y, -0.9f);
+    rig.follow->followTargetFrame = false;
+    rig.world->StepSeconds(1.5);
+    ExpectNear(rig.position() - rig.carPosition(), {0, 2, -6}, 0.01f);
+}
+
+TEST_F(FollowCameraTest, NothingOfTheTrackStandsBetweenTheCameraAndItsTarget) {
+    constexpr int kTrackLayer = 9;
+    Rig rig = BuildRig();
+    rig.follow->obstructionMask = 1 << kTrackLayer;
+    GameObject* wall = GameObject::Create("Wall");
+    wall->layer = kTrackLayer;
+    wall->AddComponent<BoxCollider>()->size = {20, 20, 1};
+    wall->transform()->SetPosition({0, 0, -3.5f});
+    // Scenery on other layers does not move the camera.
+    GameObject* sign = GameObject::Create("Sign");
+    sign->AddComponent<BoxCollider>()->size = {20, 20, 0.2f};
+    sign->transform()->SetPosition({0, 0, -1.5f});
+
+    rig.world->Step(2);
+    EXPECT_TRUE(rig.follow->pulledIn());
+    const Vector3 sightOrigin = rig.carPosition() + Vector3{0, 0.6f, 0};
+    EXPECT_GT(rig.position().z, -3.0f + 0.05f) << "in front of the wall, clear of it by the margin";
+    const Vector3 toCamera = rig.position() - sightOrigin;
+    EXPECT_FALSE(Physics::Raycast(sightOrigin, toCamera.normalized(), toCamera.magnitude(), 1 << kTrackLayer));
+    // Close in, it still looks at the car.
+    const Vector3 aim = rig.carPosition() + Vector3{0, 1, 0};
+    ExpectNear(rig.follow->transform()->forward(), (aim - rig.position()).normalized(), 1e-3f);
+
+    // Once the line is clear it eases back out instead of jumping.
+    const float pulledZ = rig.position().z;
+    wall->SetActive(false);
+    rig.world->Step();
+    EXPECT_TRUE(rig.follow->pulledIn());
+    EXPECT_LT(rig.position().z, pulledZ - 0.05f);
+    EXPECT_GT(rig.position().z, pulledZ - 1.0f);
+    rig.world->StepSeconds(3.0);
+    EXPECT_FALSE(rig.follow->pulledIn());
+    ExpectNear(rig.position() - rig.carPosition(), {0, 2, -6}, 0.01f);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "platform/core/engine.hpp"
 #include "platform/graphics/camera.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
+#include "platform/physics/physics.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolva {
@@ -44,14 +46,15 @@ void FollowCamera::LateUpdate() {
     s.lastTargetPosition = targetPosition;
     s.hasLastTargetPosition = true;
 
-    // Heading from the target's forward on the ground plane, so loops and flips do not roll the view;
-    // pointing straight up or down, the last heading stays.
-    const Vector3 forward = targetTransform->forward();
-    if (forward.x * forward.x + forward.z * forward.z > 1e-6f) {
-        s.heading = std::atan2(forward.x, forward.z) * Mathf::Rad2Deg;
-    }
+    s.heading = Heading(*targetTransform, s.heading);
+    const Vector3 targetUp = targetTransform->up();
+    s.frameShare = Mathf::LerpUnclamped(s.frameShare, followTargetFrame && mode == Mode::Chase ? 1.0f : 0.0f,
+                                        s.hasPose ? Settle(targetFrameSmoothing, dt) : 1.0f);
 
-    const Vector3 aim = targetPosition + Vector3::up() * lookAtHeight;
+    // The view's up: the world's, or the target's own while riding in its frame.
+    Vector3 viewUp = Vector3::LerpUnclamped(Vector3::up(), targetUp, s.frameShare);
+    viewUp = viewUp.sqrMagnitude() > 1e-4f ? viewUp.normalized() : Vector3::up();
+    const Vector3 aim = targetPosition + viewUp * lookAtHeight;
     Vector3 desiredPosition;
     if (mode == Mode::Orbit) {
         if (dragSurface) {
@@ -67,16 +70,24 @@ void FollowCamera::LateUpdate() {
         const Quaternion around = Quaternion::Euler(orbitY, s.heading + angleOffset + orbitX, 0.0f);
         desiredPosition = aim - around * Vector3::forward() * distance;
     } else {
-        const Quaternion behind = Quaternion::Euler(0.0f, s.heading, 0.0f);
-        desiredPosition = targetPosition - behind * Vector3::forward() * distance + Vector3::up() * height;
+        // Upright: behind on the target's heading, tilted with its slope within maximumPitch.
+        const Vector3 forward = targetTransform->forward();
+        const float horizontal = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+        const float slope = std::atan2(-forward.y, horizontal) * Mathf::Rad2Deg;
+        const float pitch = Mathf::Clamp(slope, -maximumPitch, maximumPitch);
+        const Quaternion behind = Quaternion::Euler(pitch, s.heading, 0.0f);
+        const Vector3 upright = -(behind * Vector3::forward()) * distance + Vector3::up() * height;
+        const Vector3 ridden = -forward * distance + targetUp * height;
+        desiredPosition = targetPosition + Vector3::LerpUnclamped(upright, ridden, s.frameShare);
     }
 
     const Vector3 desiredOffset = desiredPosition - targetPosition;
     if (!s.hasPose) {
         s.offset = desiredOffset;
-        s.rotation = Quaternion::LookRotation(aim - desiredPosition, Vector3::up());
+        s.rotation = Quaternion::LookRotation(aim - desiredPosition, viewUp);
         s.pivotPosition = m_pivotPosition;
         s.pivotRotation = m_pivotRotation;
+        s.sightDistance = -1.0f;
         s.hasPose = true;
     } else {
         s.offset = Vector3::LerpUnclamped(s.offset, desiredOffset, Settle(positionSmoothing, dt));
@@ -85,12 +96,19 @@ void FollowCamera::LateUpdate() {
     const Vector3 look = aim - rigPosition;
     if (look.sqrMagnitude() > 1e-8f) {
         s.rotation =
-            Quaternion::Slerp(s.rotation, Quaternion::LookRotation(look, Vector3::up()), Settle(rotationSmoothing, dt));
+            Quaternion::Slerp(s.rotation, Quaternion::LookRotation(look, viewUp), Settle(rotationSmoothing, dt));
     }
     const float pivotShare = Settle(pivotSmoothing, dt);
     s.pivotPosition = Vector3::LerpUnclamped(s.pivotPosition, m_pivotPosition, pivotShare);
     s.pivotRotation = Quaternion::Slerp(s.pivotRotation, m_pivotRotation, pivotShare);
-    transform()->SetPositionAndRotation(rigPosition + s.rotation * s.pivotPosition, s.rotation * s.pivotRotation);
+    const Vector3 posed = rigPosition + s.rotation * s.pivotPosition;
+    const Vector3 placed = ClearSight(targetPosition + targetUp * sightOriginHeight, posed, dt);
+    Quaternion facing = s.rotation * s.pivotRotation;
+    if (s.pulledIn && (aim - placed).sqrMagnitude() > 1e-6f) {
+        // Close in, the car is what there is to see.
+        facing = Quaternion::LookRotation(aim - placed, viewUp);
+    }
+    transform()->SetPositionAndRotation(placed, facing);
 
     // Field of view.
     float wanted = fixedFieldOfView;
@@ -107,6 +125,50 @@ void FollowCamera::LateUpdate() {
     if (driven != nullptr) {
         driven->fieldOfView = s.fieldOfView;
     }
+}
+
+float FollowCamera::Heading(const Transform& followed, float last) const {
+    // From the target's forward on the ground plane, so flips do not roll the view. Upside down (over
+    // the top of a loop) the forward points back the way the car came: of it and its reverse, the
+    // heading nearer the last one is the one the car keeps. Pointing straight up or down, the last stays.
+    const Vector3 forward = followed.forward();
+    if (forward.x * forward.x + forward.z * forward.z <= 1e-6f) {
+        return last;
+    }
+    const float ahead = std::atan2(forward.x, forward.z) * Mathf::Rad2Deg;
+    if (followed.up().y >= 0.0f) {
+        return ahead;
+    }
+    const float reverse = std::atan2(-forward.x, -forward.z) * Mathf::Rad2Deg;
+    return std::fabs(Mathf::DeltaAngle(last, ahead)) <= std::fabs(Mathf::DeltaAngle(last, reverse)) ? ahead
+                                                                                                   : reverse;
+}
+
+Vector3 FollowCamera::ClearSight(const Vector3& sightOrigin, const Vector3& wanted, float dt) {
+    State& s = m_state;
+    const Vector3 line = wanted - sightOrigin;
+    const float full = line.magnitude();
+    if (obstructionMask == 0 || full < 1e-4f) {
+        s.pulledIn = false;
+        s.sightDistance = -1.0f;
+        return wanted;
+    }
+    const Vector3 direction = line / full;
+    // Out again gently once the line clears, so the view does not pump at the edge of a wall.
+    float allowed = s.sightDistance < 0.0f ? full
+                                           : Mathf::LerpUnclamped(s.sightDistance, full, Settle(pullOutSmoothing, dt));
+    RaycastHit hit;
+    if (Physics::Raycast(sightOrigin, direction, full + obstructionMargin, obstructionMask, hit)) {
+        allowed = std::min(allowed, std::max(hit.distance - obstructionMargin, 0.0f));
+    }
+    if (allowed >= full - 1e-3f) {
+        s.pulledIn = false;
+        s.sightDistance = -1.0f;
+        return wanted;
+    }
+    s.pulledIn = true;
+    s.sightDistance = allowed;
+    return sightOrigin + direction * allowed;
 }
 
 void FollowCamera::SetTarget(GameObject* newTarget) {

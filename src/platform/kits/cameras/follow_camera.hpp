@@ -51,6 +51,21 @@ public:
     // The target's velocity; when unset, the camera works it out from the target's movement.
     std::function<Vector3()> velocitySource;
 
+    // Chase mode follows the road's slope (the target's pitch, up to this many degrees) so a steep drop
+    // or climb does not bury the camera in the road behind the car.
+    float maximumPitch = 35.0f;
+    // While set, the chase view rides in the target's own frame (behind it along its forward, above it
+    // along its up), as on the inside of a loop; the game sets it where the car leaves the ground plane.
+    bool followTargetFrame = false;
+    float targetFrameSmoothing = 8.0f;
+
+    // Layers that block the view (the track). The camera is pulled in along the line from the target so
+    // that nothing of these layers stands between them, and eases back out once the line is clear.
+    int obstructionMask = 0;
+    float obstructionMargin = 0.4f;  // metres kept between the camera and a blocking surface
+    float sightOriginHeight = 0.6f;  // the line of sight starts this far above the target's origin, along its up
+    float pullOutSmoothing = 3.0f;   // per second, once the line is clear again
+
     void LateUpdate() override;
     void Refs(RefVisitor& visitor) override { visitor(target, dragSurface); }
 
@@ -61,6 +76,8 @@ public:
 
     void SetFixedFieldOfView(float degrees);
     void ReleaseFixedFieldOfView();
+    // The camera is nearer the target than its pose asks, because something stood in the line of sight.
+    bool pulledIn() const { return m_state.pulledIn; }
     // The field of view the camera has now.
     float fieldOfView() const { return m_state.fieldOfView; }
     // The target's speed as the camera sees it, in metres per second.
@@ -84,6 +101,11 @@ public:
     bool cameraEnabled() const;
 
 private:
+    // The target's heading, kept continuous through loops where the target turns upside down.
+    float Heading(const Transform& target, float last) const;
+    // The final pose pulled in along the line of sight wherever the obstruction layers block it.
+    Vector3 ClearSight(const Vector3& sightOrigin, const Vector3& wanted, float dt);
+
     // Runtime state; a copy of the rig starts afresh.
     struct State {
         State() = default;
@@ -97,6 +119,9 @@ private:
         Vector3 lastTargetPosition;
         float speed = 0.0f;
         float heading = 0.0f; // the target's yaw in degrees
+        float frameShare = 0.0f; // 0 upright chase view .. 1 in the target's own frame
+        float sightDistance = -1.0f; // how far out the line of sight lets the camera; negative: all the way
+        bool pulledIn = false;
         bool hasFieldOfView = false;
         float fieldOfView = 60.0f;
         std::uint64_t orbitFrame = ~std::uint64_t{0};
