@@ -5,9 +5,11 @@
 #include "platform/core/frame_stats.hpp"
 
 #include "content/game_scenes.hpp"
+#include "content/sound_bank.hpp"
 #include "core/game_manager.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/application.hpp"
+#include "platform/io/background_writer.hpp"
 #include "platform/io/log.hpp"
 #include "platform/io/player_prefs.hpp"
 #include "platform/io/random.hpp"
@@ -97,7 +99,7 @@ int RunHeadless(Engine& engine, const RunOptions& options) {
         }
     }
     if (options.stats) {
-        std::printf("%s\n", stats.Summary().c_str());
+        std::printf("%s\n%s\n", stats.Summary().c_str(), stats.SlowFramesLine().c_str());
     }
     return 0;
 }
@@ -187,6 +189,8 @@ int Run(int argc, char** argv) {
         status = RunHeadless(engine, options);
     } else {
 #ifdef TOLVA_HAVE_WINDOW
+        // A windowed game will be heard: the sounds are made beside the first frames, not before them.
+        const std::jthread sounds = SoundBank::PrepareInBackground();
         WindowOptions window;
         window.size = options.window;
         window.fullscreen = options.fullscreen;
@@ -200,6 +204,8 @@ int Run(int argc, char** argv) {
 #endif
     }
     PlayerPrefs::Save();
+    // The last save reaches the disk before the program ends.
+    BackgroundWriter::Shared().Flush();
     autoplay.PrintSummary();
     return status;
 }

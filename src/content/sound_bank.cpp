@@ -127,13 +127,27 @@ void CrossfadeLoop(std::vector<float>& samples, int rate, float seconds) {
     samples.resize(body);
 }
 
+// How long a clip is, fixed before it is made: the game needs a clip's length long before (and often
+// without) hearing it. A loop loses its crossfade to its start.
+struct Shape {
+    float seconds = 0.0f;
+    float crossfade = 0.0f;
+};
+
+int FramesOf(Shape shape, int rate) {
+    const auto frames = static_cast<std::size_t>(shape.seconds * static_cast<float>(rate));
+    const auto fade = static_cast<std::size_t>(shape.crossfade * static_cast<float>(rate));
+    return static_cast<int>(frames > 2 * fade ? frames - fade : frames);
+}
+
 // ---- effects --------------------------------------------------------------------------------------------------
 
+constexpr Shape kEngineShape{1.05f, 0.05f};
 // An idling four-cylinder: firing pulses at 55 Hz (whole cycles per second, so the loop has no seam)
 // with a few harmonics and a little exhaust noise. The game raises the pitch with the revs.
 std::vector<float> Engine() {
     const int rate = kEffectRate;
-    std::vector<float> out = Buffer(1.05f, rate);
+    std::vector<float> out = Buffer(kEngineShape.seconds, rate);
     Noise noise(11);
     LowPass rumble;
     const float f = 55.0f;
@@ -147,15 +161,16 @@ std::vector<float> Engine() {
         s += rumble.Process(noise.Next(), 900.0f, rate) * (0.5f + 1.5f * stroke);
         out[i] = s;
     }
-    CrossfadeLoop(out, rate, 0.05f);
+    CrossfadeLoop(out, rate, kEngineShape.crossfade);
     Normalise(out, 0.8f);
     return out;
 }
 
+constexpr Shape kSkidShape{1.1f, 0.1f};
 // Tyres scrubbing: squealing band-limited noise with a slow wobble.
 std::vector<float> Skid() {
     const int rate = kEffectRate;
-    std::vector<float> out = Buffer(1.1f, rate);
+    std::vector<float> out = Buffer(kSkidShape.seconds, rate);
     Noise noise(23);
     LowPass low;
     HighPass high;
@@ -166,15 +181,16 @@ std::vector<float> Skid() {
         const float squeal = 0.25f * Sine(1150.0f * wobble * t) + 0.1f * Sine(2300.0f * wobble * t);
         out[i] = band * 2.5f + squeal;
     }
-    CrossfadeLoop(out, rate, 0.1f);
+    CrossfadeLoop(out, rate, kSkidShape.crossfade);
     Normalise(out, 0.7f);
     return out;
 }
 
+constexpr Shape kCheckpointShape{0.75f, 0.0f};
 // A bell-like rising pair: the sound of a gate passed.
 std::vector<float> Checkpoint() {
     const int rate = kEffectRate;
-    std::vector<float> out = Buffer(0.75f, rate);
+    std::vector<float> out = Buffer(kCheckpointShape.seconds, rate);
     const int notes[2] = {88, 95}; // E6, B6
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(rate);
@@ -195,10 +211,11 @@ std::vector<float> Checkpoint() {
     return out;
 }
 
+constexpr Shape kCoinShape{0.36f, 0.0f};
 // The classic coin: two quick square-wave notes, the second held a little.
 std::vector<float> Coin() {
     const int rate = kEffectRate;
-    std::vector<float> out = Buffer(0.36f, rate);
+    std::vector<float> out = Buffer(kCoinShape.seconds, rate);
     LowPass soften;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(rate);
@@ -213,10 +230,11 @@ std::vector<float> Coin() {
     return out;
 }
 
+constexpr Shape kNitroShape{1.3f, 0.0f};
 // A rush of air rising in pitch over a deep roar.
 std::vector<float> Nitro() {
     const int rate = kEffectRate;
-    std::vector<float> out = Buffer(1.3f, rate);
+    std::vector<float> out = Buffer(kNitroShape.seconds, rate);
     Noise noise(37);
     LowPass air;
     LowPass roar;
@@ -234,10 +252,11 @@ std::vector<float> Nitro() {
     return out;
 }
 
+constexpr Shape kCrashShape{1.4f, 0.0f};
 // A hit: a thump that drops in pitch, a burst of crunching noise and a metal ring.
 std::vector<float> Crash() {
     const int rate = kEffectRate;
-    std::vector<float> out = Buffer(1.4f, rate);
+    std::vector<float> out = Buffer(kCrashShape.seconds, rate);
     Noise noise(41);
     LowPass crunch;
     float thump = 0.0f;
@@ -259,10 +278,11 @@ std::vector<float> Crash() {
     return out;
 }
 
+constexpr Shape kCheerShape{2.8f, 0.0f};
 // A crowd cheering: many voices of band-passed noise rising and falling on their own, a few whistles.
 std::vector<float> Cheer() {
     const int rate = kEffectRate;
-    std::vector<float> out = Buffer(2.8f, rate);
+    std::vector<float> out = Buffer(kCheerShape.seconds, rate);
     constexpr int kVoices = 12;
     Noise noise(53);
     LowPass lows[kVoices];
@@ -306,10 +326,11 @@ std::vector<float> Beep(float frequency, float seconds) {
     return out;
 }
 
+constexpr float kClickSeconds = 0.07f;
 // A UI tick: a click of noise and a short pitched blip.
 std::vector<float> Click(float frequency) {
     const int rate = kEffectRate;
-    std::vector<float> out = Buffer(0.07f, rate);
+    std::vector<float> out = Buffer(kClickSeconds, rate);
     Noise noise(67);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(rate);
@@ -345,12 +366,17 @@ void Place(std::vector<float>& loop, int rate, float start, float length, const 
     }
 }
 
+Shape MusicShape(const Song& song) {
+    const float bar = 60.0f / song.bpm * 4.0f;
+    return {bar * static_cast<float>(song.bars), 0.0f};
+}
+
 std::vector<float> Music(const Song& song) {
     const int rate = kMusicRate;
     const float beat = 60.0f / song.bpm;
     const float step = beat / 4.0f;
     const float bar = beat * 4.0f;
-    std::vector<float> loop = Buffer(bar * static_cast<float>(song.bars), rate);
+    std::vector<float> loop = Buffer(MusicShape(song).seconds, rate);
     Noise noise(song.seed);
 
     for (int b = 0; b < song.bars; ++b) {
@@ -466,25 +492,29 @@ Song EndlessSong() {
 struct Recipe {
     std::string_view name;
     int rate;
-    std::function<std::vector<float>()> make;
+    int frames;
+    AudioClip::Synthesiser make;
 };
 
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes = {
-        {SoundBank::kEngine, kEffectRate, Engine},
-        {SoundBank::kSkid, kEffectRate, Skid},
-        {SoundBank::kCheckpoint, kEffectRate, Checkpoint},
-        {SoundBank::kCoin, kEffectRate, Coin},
-        {SoundBank::kNitro, kEffectRate, Nitro},
-        {SoundBank::kCrash, kEffectRate, Crash},
-        {SoundBank::kCheer, kEffectRate, Cheer},
-        {SoundBank::kCountdownBeep, kEffectRate, [] { return Beep(880.0f, 0.16f); }},
-        {SoundBank::kCountdownGo, kEffectRate, [] { return Beep(1760.0f, 0.5f); }},
-        {SoundBank::kClick, kEffectRate, [] { return Click(1400.0f); }},
-        {SoundBank::kClickBack, kEffectRate, [] { return Click(900.0f); }},
-        {SoundBank::kMusicMenu, kMusicRate, [] { return Music(MenuSong()); }},
-        {SoundBank::kMusicRace, kMusicRate, [] { return Music(RaceSong()); }},
-        {SoundBank::kMusicEndless, kMusicRate, [] { return Music(EndlessSong()); }},
+        {SoundBank::kEngine, kEffectRate, FramesOf(kEngineShape, kEffectRate), Engine},
+        {SoundBank::kSkid, kEffectRate, FramesOf(kSkidShape, kEffectRate), Skid},
+        {SoundBank::kCheckpoint, kEffectRate, FramesOf(kCheckpointShape, kEffectRate), Checkpoint},
+        {SoundBank::kCoin, kEffectRate, FramesOf(kCoinShape, kEffectRate), Coin},
+        {SoundBank::kNitro, kEffectRate, FramesOf(kNitroShape, kEffectRate), Nitro},
+        {SoundBank::kCrash, kEffectRate, FramesOf(kCrashShape, kEffectRate), Crash},
+        {SoundBank::kCheer, kEffectRate, FramesOf(kCheerShape, kEffectRate), Cheer},
+        {SoundBank::kCountdownBeep, kEffectRate, FramesOf({0.16f}, kEffectRate), [] { return Beep(880.0f, 0.16f); }},
+        {SoundBank::kCountdownGo, kEffectRate, FramesOf({0.5f}, kEffectRate), [] { return Beep(1760.0f, 0.5f); }},
+        {SoundBank::kClick, kEffectRate, FramesOf({kClickSeconds}, kEffectRate), [] { return Click(1400.0f); }},
+        {SoundBank::kClickBack, kEffectRate, FramesOf({kClickSeconds}, kEffectRate), [] { return Click(900.0f); }},
+        {SoundBank::kMusicMenu, kMusicRate, FramesOf(MusicShape(MenuSong()), kMusicRate),
+         [] { return Music(MenuSong()); }},
+        {SoundBank::kMusicRace, kMusicRate, FramesOf(MusicShape(RaceSong()), kMusicRate),
+         [] { return Music(RaceSong()); }},
+        {SoundBank::kMusicEndless, kMusicRate, FramesOf(MusicShape(EndlessSong()), kMusicRate),
+         [] { return Music(EndlessSong()); }},
     };
     return recipes;
 }
@@ -503,7 +533,7 @@ AudioClipPtr SoundBank::Get(std::string_view name) {
     }
     for (const Recipe& recipe : Recipes()) {
         if (recipe.name == name) {
-            auto clip = std::make_shared<AudioClip>(std::string(name), recipe.rate, 1, recipe.make());
+            auto clip = std::make_shared<AudioClip>(std::string(name), recipe.rate, 1, recipe.frames, recipe.make);
             made.emplace(std::string(name), clip);
             return clip;
         }
@@ -527,8 +557,25 @@ const std::vector<std::string_view>& SoundBank::Names() {
 
 void SoundBank::Prepare() {
     for (std::string_view name : Names()) {
-        Get(name);
+        Get(name)->samples();
     }
+}
+
+std::jthread SoundBank::PrepareInBackground() {
+    std::vector<AudioClipPtr> clips;
+    for (std::string_view name : Names()) {
+        clips.push_back(Get(name));
+    }
+    // The clips are shared, so the thread never touches the bank's table; a clip wanted before its turn
+    // is made by whoever asks first, and the other waits for it.
+    return std::jthread([clips = std::move(clips)](const std::stop_token& stop) {
+        for (const AudioClipPtr& clip : clips) {
+            if (stop.stop_requested()) {
+                return;
+            }
+            clip->samples();
+        }
+    });
 }
 
 } // namespace tolva

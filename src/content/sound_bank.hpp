@@ -1,12 +1,14 @@
 #pragma once
 
-// The game's sounds and music, synthesised in code at first use and kept for the process: nothing is
-// downloaded or loaded from disk. Effects are mono at 44.1 kHz; the music loops are a few bars of
+// The game's sounds and music, synthesised in code and kept for the process: nothing is downloaded or
+// loaded from disk. A clip's length is known at once, its samples are made when first heard, so a
+// headless run never makes any. Effects are mono at 44.1 kHz; the music loops are a few bars of
 // chords, bass and drums that repeat without a seam.
 
 #include "platform/audio/audio.hpp"
 
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tolva {
@@ -30,13 +32,16 @@ public:
     static constexpr std::string_view kMusicRace = "music_race";
     static constexpr std::string_view kMusicEndless = "music_endless";
 
-    // The named clip, made on first use; the same pointer every time. An unknown name gives a short
+    // The named clip, the same pointer every time; its samples are made when first read. An unknown name gives a short
     // silent clip (and a warning once), so a typo in content is heard as nothing rather than a crash.
     static AudioClipPtr Get(std::string_view name);
     // Every name Get knows.
     static const std::vector<std::string_view>& Names();
-    // Makes every clip now (start-up), so the first coin of a race does not wait for its synthesis.
+    // Makes every clip's samples now, so the first coin of a race does not wait for its synthesis.
     static void Prepare();
+    // The same on a thread of its own, for a game that will play sound: the first frame need not wait.
+    // Destroying the thread stops it after the clip it is making.
+    static std::jthread PrepareInBackground();
 };
 
 } // namespace tolva

@@ -2,6 +2,7 @@
 
 #include "core/save_data.hpp"
 #include "platform/io/application.hpp"
+#include "platform/io/background_writer.hpp"
 #include "platform/io/file_io.hpp"
 #include "platform/io/json_io.hpp"
 #include "platform/io/log.hpp"
@@ -75,13 +76,18 @@ void Tolva_SaveLoad::SaveProgress() {
         Debug::LogError("Game Save Skipped --> " + filePath().string() + " holds an unreadable save that was kept");
         return;
     }
-    if (!WriteFileAtomic(filePath(), DumpJson(record.ToJson()))) {
-        Debug::LogError("Game Save Failed --> " + filePath().string());
-    }
+    // Serialised now, so the file holds this moment's record; the disk work happens off the frame.
+    BackgroundWriter::Shared().Replace(filePath(), DumpJson(record.ToJson()), [path = filePath()](bool written) {
+        if (!written) {
+            Debug::LogError("Game Save Failed --> " + path.string());
+        }
+    });
 }
 
 void Tolva_SaveLoad::LoadProgress() {
     const std::filesystem::path& path = filePath();
+    // What is read, or moved aside, must be what was last saved.
+    BackgroundWriter::Shared().WaitFor(path);
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         const std::optional<std::string> text = ReadFile(path);
@@ -109,6 +115,8 @@ void Tolva_SaveLoad::LoadProgress() {
 }
 
 void Tolva_SaveLoad::DeleteProgress() {
+    // A save still on its way would bring the file back after the delete.
+    BackgroundWriter::Shared().WaitFor(filePath());
     std::error_code ec;
     if (std::filesystem::exists(filePath(), ec)) {
         std::filesystem::remove(filePath(), ec);
@@ -121,6 +129,7 @@ void Tolva_SaveLoad::DeleteProgress() {
 }
 
 void Tolva_SaveLoad::ResetForTests() {
+    BackgroundWriter::Shared().Flush();
     g_filePath.reset();
     g_saveBlocked = false;
 }

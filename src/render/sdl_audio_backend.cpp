@@ -88,6 +88,8 @@ void SdlAudioBackend::Fill(void* self, unsigned char* stream, int bytes) {
 }
 
 SoftwareMixer::ClipData SdlAudioBackend::Hold(const AudioSource& source, const AudioClip& clip) {
+    // A lazily made clip is made here, on the game's thread, never inside the audio callback.
+    clip.samples();
     if (source.clip.get() == &clip) {
         m_known[&clip] = source.clip;
         return source.clip;
@@ -100,10 +102,10 @@ SoftwareMixer::ClipData SdlAudioBackend::Hold(const AudioSource& source, const A
     }
     Copy& copy = m_copies[&clip];
     // An address can be reused by another clip: the copy must still describe this one.
-    if (!copy.clip || copy.name != clip.name || copy.samples != clip.samples.size() || copy.rate != clip.sampleRate) {
+    if (!copy.clip || copy.name != clip.name || copy.samples != clip.samples().size() || copy.rate != clip.sampleRate) {
         copy.clip = std::make_shared<const AudioClip>(clip);
         copy.name = clip.name;
-        copy.samples = clip.samples.size();
+        copy.samples = clip.samples().size();
         copy.rate = clip.sampleRate;
     }
     return copy.clip;

@@ -125,7 +125,7 @@ void SoftwareMixer::Render(float* stereo, int frames) {
                 i1 = loops ? 0 : i0;
             }
             auto sample = [&](std::size_t frame, int channel) {
-                return clip.samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
+                return clip.samples()[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
             };
             const float l0 = sample(i0, 0), l1 = sample(i1, 0);
             const float r0 = channels > 1 ? sample(i0, 1) : l0, r1 = channels > 1 ? sample(i1, 1) : l1;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace tolva {
@@ -53,7 +54,7 @@ public:
             m_audio = nullptr;
         }
         if (m_options.stats) {
-            std::printf("%s\n", m_timer.Summary().c_str());
+            std::printf("%s\n%s\n", m_timer.Summary().c_str(), m_timer.SlowFramesLine().c_str());
             std::printf("render: draw calls per frame mean %.1f max %d\n",
                         m_frames > 0 ? static_cast<double>(m_drawCallSum) / static_cast<double>(m_frames) : 0.0,
                         m_drawCallMax);
@@ -132,6 +133,9 @@ private:
 
     int Loop() {
         auto last = Clock::now();
+        // What a player feels is the time from one presented frame to the next: input, the frame, the
+        // swap and any wait for it or for the pacing sleep all count.
+        std::optional<Clock::time_point> lastPresented;
         bool first = true;
         double gameTime = 0.0;
         double nextShot = m_options.screenshotEvery;
@@ -156,8 +160,9 @@ private:
             double delta = std::chrono::duration<double>(frameStart - last).count();
             if (first || m_resumed) {
                 // The first frame, and the first after the window came back, count as one ordinary frame:
-                // the time away is not game time.
+                // the time away is not game time, nor a frame a player waited for.
                 delta = 1.0 / 60.0;
+                lastPresented = frameStart;
                 first = m_resumed = false;
             }
             last = frameStart;
@@ -185,7 +190,9 @@ private:
                 }
             }
             m_window.Swap();
-            m_timer.Add(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+            const auto presented = Clock::now();
+            m_timer.Add(std::chrono::duration<double, std::milli>(presented - lastPresented.value_or(frameStart)).count());
+            lastPresented = presented;
 
             if (Application::quitRequested()) {
                 return 0;

@@ -14,6 +14,7 @@ bool IsLoop(std::string_view name) {
 }
 
 TEST(SoundBank, EveryNamedSoundIsAudibleAndStaysWithinFullScale) {
+    test::TestWorld world;
     for (std::string_view name : SoundBank::Names()) {
         const AudioClipPtr clip = SoundBank::Get(name);
         ASSERT_NE(clip, nullptr) << name;
@@ -21,21 +22,25 @@ TEST(SoundBank, EveryNamedSoundIsAudibleAndStaysWithinFullScale) {
         EXPECT_GT(clip->length(), 0.05f) << name;
         float peak = 0.0f;
         double energy = 0.0;
-        for (float s : clip->samples) {
+        for (float s : clip->samples()) {
             ASSERT_TRUE(std::isfinite(s)) << name;
             peak = std::max(peak, std::fabs(s));
             energy += static_cast<double>(s) * s;
         }
         EXPECT_LE(peak, 1.0f) << name;
         EXPECT_GT(peak, 0.3f) << name << " is too quiet to hear";
-        EXPECT_GT(energy / static_cast<double>(clip->samples.size()), 1e-4) << name << " is mostly silence";
+        EXPECT_GT(energy / static_cast<double>(clip->samples().size()), 1e-4) << name << " is mostly silence";
+    }
+    // The length each clip announced before it was made is the length it has.
+    for (const test::LogLine& line : world.log()) {
+        EXPECT_EQ(line.text.find("the length it was given holds"), std::string::npos) << line.text;
     }
 }
 
 TEST(SoundBank, LoopsJoinWithoutAClickAndOneShotsStartAndEndQuietly) {
     for (std::string_view name : SoundBank::Names()) {
         const AudioClipPtr clip = SoundBank::Get(name);
-        const auto& s = clip->samples;
+        const auto& s = clip->samples();
         // The biggest step between neighbouring samples inside the clip: a seam must not jump further.
         float largestStep = 0.0f;
         for (std::size_t i = 1; i < s.size(); ++i) {
@@ -56,7 +61,7 @@ TEST(SoundBank, ClipsAreMadeOnceAndAnUnknownNameIsASilentClipWithOneWarning) {
     const AudioClipPtr missing = SoundBank::Get("no_such_sound_here");
     ASSERT_NE(missing, nullptr);
     EXPECT_GT(missing->length(), 0.0f);
-    for (float s : missing->samples) {
+    for (float s : missing->samples()) {
         ASSERT_EQ(s, 0.0f);
     }
     SoundBank::Get("no_such_sound_here");

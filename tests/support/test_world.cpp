@@ -3,6 +3,7 @@
 #include "platform/graphics/camera.hpp"
 #include "platform/graphics/render_settings.hpp"
 #include "platform/io/application.hpp"
+#include "platform/io/background_writer.hpp"
 #include "platform/io/player_prefs.hpp"
 #include "platform/io/random.hpp"
 
@@ -32,6 +33,8 @@ TestWorld::TestWorld() {
 
 TestWorld::~TestWorld() {
     m_engine.reset();
+    // Nothing may still be writing into the folder about to go, nor into the next test's.
+    BackgroundWriter::Shared().Flush();
     Debug::SetSink({});
     PlayerPrefs::ResetForTests();
     Application::ResetForTests();
@@ -42,6 +45,8 @@ TestWorld::~TestWorld() {
 void TestWorld::Step(int frames) {
     for (int i = 0; i < frames; ++i) {
         m_engine->Frame(kFrame);
+        // Saves finish within their frame here, so what a test reads and logs does not depend on timing.
+        BackgroundWriter::Shared().Flush();
     }
 }
 

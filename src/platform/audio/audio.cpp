@@ -34,10 +34,36 @@ bool Wrap(double& time, double length, bool loop) {
 // AudioClip
 
 AudioClip::AudioClip(std::string clipName, int rate, int channelCount, std::vector<float> data)
-    : name(std::move(clipName)), sampleRate(rate), channels(channelCount), samples(std::move(data)) {}
+    : name(std::move(clipName)), sampleRate(rate), channels(channelCount),
+      m_frames(channelCount > 0 ? static_cast<int>(data.size() / static_cast<std::size_t>(channelCount)) : 0),
+      m_samples(std::move(data)) {}
 
-int AudioClip::frames() const {
-    return channels > 0 ? static_cast<int>(samples.size() / static_cast<std::size_t>(channels)) : 0;
+AudioClip::AudioClip(std::string clipName, int rate, int channelCount, int frameCount, Synthesiser synthesise)
+    : name(std::move(clipName)), sampleRate(rate), channels(channelCount), m_frames(std::max(0, frameCount)),
+      m_synthesise(std::move(synthesise)), m_ready(m_synthesise == nullptr) {}
+
+AudioClip::AudioClip(const AudioClip& other)
+    : name(other.name), sampleRate(other.sampleRate), channels(other.channels), m_frames(other.m_frames),
+      m_samples(other.samples()) {}
+
+const std::vector<float>& AudioClip::samples() const {
+    if (m_ready.load(std::memory_order_acquire)) {
+        return m_samples;
+    }
+    std::lock_guard lock(m_making);
+    if (!m_ready.load(std::memory_order_relaxed)) {
+        std::vector<float> made = m_synthesise();
+        const std::size_t wanted = static_cast<std::size_t>(m_frames) * static_cast<std::size_t>(std::max(0, channels));
+        if (made.size() != wanted) {
+            Debug::LogWarning("AudioClip '" + name + "': made " + std::to_string(made.size()) + " samples for " +
+                              std::to_string(wanted) + "; the length it was given holds");
+            made.resize(wanted, 0.0f);
+        }
+        m_samples = std::move(made);
+        m_synthesise = nullptr;
+        m_ready.store(true, std::memory_order_release);
+    }
+    return m_samples;
 }
 
 float AudioClip::length() const {

@@ -12,27 +12,48 @@
 #include "platform/core/object.hpp"
 #include "platform/core/ref.hpp"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace tolva {
 
-// Samples of a sound, interleaved by channel. Content synthesises them at start-up.
+// Samples of a sound, interleaved by channel. A clip may be made lazily: its length is known at once, its
+// samples are synthesised the first time something reads them (from any thread; one synthesis), so a
+// headless run, which only needs the length, never pays for making sounds it does not play.
 class AudioClip {
 public:
+    using Synthesiser = std::function<std::vector<float>()>;
+
     AudioClip() = default;
     AudioClip(std::string clipName, int sampleRate, int channels, std::vector<float> samples);
+    // The synthesiser must give frames * channels samples; a wrong count is cut or padded with silence
+    // (and logged), so the length the game already relied on stays true.
+    AudioClip(std::string clipName, int sampleRate, int channels, int frames, Synthesiser synthesise);
+    // A copy holds the samples themselves.
+    AudioClip(const AudioClip& other);
+    AudioClip& operator=(const AudioClip&) = delete;
 
     std::string name;
     int sampleRate = 44100;
     int channels = 1;
-    std::vector<float> samples;
 
-    int frames() const;
+    const std::vector<float>& samples() const;
+    bool synthesised() const { return m_ready.load(std::memory_order_acquire); }
+    int frames() const { return m_frames; }
     // Seconds at pitch 1.
     float length() const;
+
+private:
+    int m_frames = 0;
+    mutable std::vector<float> m_samples;
+    mutable Synthesiser m_synthesise;
+    mutable std::mutex m_making;
+    mutable std::atomic<bool> m_ready{true};
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

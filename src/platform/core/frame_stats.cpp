@@ -4,24 +4,73 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include <sys/resource.h>
 
 namespace tolva {
 
-namespace {
-
-// Nearest-rank percentile of sorted values.
-double Percentile(const std::vector<double>& sorted, double p) {
-    if (sorted.empty()) {
-        return 0.0;
+std::size_t FrameStats::BinOf(double frameMilliseconds) {
+    if (!(frameMilliseconds > kFirstBinMs)) {
+        return 0;
     }
-    const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
-    return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
+    const double index = std::floor(std::log(frameMilliseconds / kFirstBinMs) / std::log(kBinRatio));
+    return std::min(static_cast<std::size_t>(index), kBins - 1);
 }
 
-} // namespace
+void FrameStats::Add(double frameMilliseconds) {
+    if (!std::isfinite(frameMilliseconds) || frameMilliseconds < 0.0) {
+        frameMilliseconds = 0.0;
+    }
+    // A bin cannot overflow in any real run (2^32 frames is over two years at 60 per second); saturate anyway.
+    std::uint32_t& bin = m_bins[BinOf(frameMilliseconds)];
+    if (bin != UINT32_MAX) {
+        ++bin;
+    }
+    if (m_count == 0) {
+        m_min = m_max = frameMilliseconds;
+    } else {
+        m_min = std::min(m_min, frameMilliseconds);
+        m_max = std::max(m_max, frameMilliseconds);
+    }
+    ++m_count;
+    m_sum += frameMilliseconds;
+    if (frameMilliseconds > kSlowFrameMilliseconds) {
+        ++m_slow;
+    }
+}
+
+double FrameStats::mean() const {
+    return m_count == 0 ? 0.0 : m_sum / static_cast<double>(m_count);
+}
+
+double FrameStats::Percentile(double p) const {
+    if (m_count == 0) {
+        return 0.0;
+    }
+    const auto wanted = static_cast<std::uint64_t>(std::ceil(std::clamp(p, 0.0, 100.0) / 100.0 *
+                                                             static_cast<double>(m_count)));
+    const std::uint64_t rank = std::clamp<std::uint64_t>(wanted, 1, m_count);
+    // The ends are known exactly; so is everything past the last bin.
+    if (rank == 1) {
+        return m_min;
+    }
+    if (rank == m_count) {
+        return m_max;
+    }
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < kBins; ++i) {
+        seen += m_bins[i];
+        if (seen >= rank) {
+            if (i == kBins - 1) {
+                return m_max;
+            }
+            // The bin's geometric middle; the ends of the range are known exactly.
+            const double middle = kFirstBinMs * std::pow(kBinRatio, static_cast<double>(i) + 0.5);
+            return std::clamp(middle, m_min, m_max);
+        }
+    }
+    return m_max;
+}
 
 double FrameStats::PeakRssMegabytes() {
     rusage usage{};
@@ -30,14 +79,14 @@ double FrameStats::PeakRssMegabytes() {
 }
 
 std::string FrameStats::Summary() const {
-    std::vector<double> sorted = m_frameMs;
-    std::sort(sorted.begin(), sorted.end());
-    const double mean =
-        sorted.empty() ? 0.0 : std::accumulate(sorted.begin(), sorted.end(), 0.0) / static_cast<double>(sorted.size());
-    const double max = sorted.empty() ? 0.0 : sorted.back();
-    return "stats: frames " + std::to_string(sorted.size()) + ", frame ms mean " + FormatFixed(mean, 3) + " p50 " +
-           FormatFixed(Percentile(sorted, 50), 3) + " p99 " + FormatFixed(Percentile(sorted, 99), 3) + " max " +
-           FormatFixed(max, 3) + ", peak rss " + FormatFixed(PeakRssMegabytes(), 1) + " MB";
+    return "stats: frames " + std::to_string(m_count) + ", frame ms mean " + FormatFixed(mean(), 3) + " p50 " +
+           FormatFixed(Percentile(50), 3) + " p99 " + FormatFixed(Percentile(99), 3) + " max " +
+           FormatFixed(max(), 3) + ", peak rss " + FormatFixed(PeakRssMegabytes(), 1) + " MB";
+}
+
+std::string FrameStats::SlowFramesLine() const {
+    return "stats: slow frames " + std::to_string(m_slow) + " of " + std::to_string(m_count) + " longer than " +
+           FormatFixed(kSlowFrameMilliseconds, 1) + " ms";
 }
 
 } // namespace tolva

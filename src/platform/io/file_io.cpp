@@ -1,5 +1,6 @@
 #include "platform/io/file_io.hpp"
 
+#include "platform/io/background_writer.hpp"
 #include "platform/io/log.hpp"
 
 #include <atomic>
@@ -63,6 +64,8 @@ int SyncFolder(const std::filesystem::path& folder) {
 } // namespace
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
+    // The process reads what it wrote, even while the write is still on its way to the disk.
+    BackgroundWriter::Shared().WaitFor(path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) {

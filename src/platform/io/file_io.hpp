@@ -7,7 +7,8 @@
 
 namespace tolva {
 
-// Reads a whole file. nullopt when it does not exist or cannot be read.
+// Reads a whole file. nullopt when it does not exist or cannot be read. A write of the same file still
+// waiting in the background writer is finished first.
 std::optional<std::string> ReadFile(const std::filesystem::path& path);
 
 // Replaces path atomically: a temporary file in the same folder, every write checked, flushed and

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tolva {
@@ -229,6 +231,54 @@ TEST_F(AudioTest, TheBackendIsToldEveryChangeAndWhatSoundsEachFrame) {
     EXPECT_EQ(device->lastSounding, 0u);
     EXPECT_EQ(log, (std::vector<std::string>{"play Horn honk @0", "pause Horn", "play Horn honk @50", "once Horn beep",
                                              "listener paused", "listener on", "stop Horn"}));
+}
+
+} // namespace
+} // namespace tolva
+
+namespace tolva {
+namespace {
+
+TEST(LazyAudioClip, PlaysForItsLengthWithoutBeingMadeAndIsMadeOnceWhenRead) {
+    test::TestWorld world;
+    std::atomic<int> made{0};
+    auto clip = std::make_shared<AudioClip>("lazy", 600, 2, 300, [&made] {
+        ++made;
+        return std::vector<float>(600, 0.5f);
+    });
+    EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+    AudioSource* source = GameObject::Create("speaker")->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    source->clip = clip;
+    source->Play();
+    world.StepSeconds(0.25f);
+    EXPECT_TRUE(source->isPlaying());
+    world.StepSeconds(0.5f);
+    EXPECT_FALSE(source->isPlaying()) << "a silent run still ends the clip after its length";
+    EXPECT_EQ(made.load(), 0) << "nothing heard, nothing made";
+
+    // Two threads asking at once get the one synthesis.
+    std::thread other([&clip] { clip->samples(); });
+    const std::vector<float>& samples = clip->samples();
+    other.join();
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(samples.size(), 600u);
+    EXPECT_TRUE(clip->synthesised());
+    const AudioClip copy(*clip);
+    EXPECT_EQ(copy.samples(), samples);
+}
+
+TEST(LazyAudioClip, ASynthesiserThatMissesItsLengthIsCutOrPaddedToIt) {
+    test::TestWorld world;
+    const AudioClip longer("longer", 100, 1, 10, [] { return std::vector<float>(25, 1.0f); });
+    EXPECT_EQ(longer.samples(), std::vector<float>(10, 1.0f));
+    const AudioClip shorter("shorter", 100, 1, 4, [] { return std::vector<float>{1.0f, 1.0f}; });
+    EXPECT_EQ(shorter.samples(), (std::vector<float>{1.0f, 1.0f, 0.0f, 0.0f}));
+    int warnings = 0;
+    for (const test::LogLine& line : world.log()) {
+        warnings += line.text.find("the length it was given holds") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(warnings, 2);
 }
 
 } // namespace
