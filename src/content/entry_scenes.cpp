@@ -62,25 +62,26 @@ void BuildConsent() {
     dialog->SetActive(false);
     GameObject* card = Panel(dialog->transform(), "Card", AnchorPreset::MiddleCenter, {0, 0}, {1240, 760},
                              palette::kNight);
+    // Top to bottom without overlap: title, text, the two links, then the answers.
     Label(card->transform(), "Title", "PRIVACY & TERMS", 72, palette::kSunYellow, AnchorPreset::TopCenter,
-          {0, -90}, {1100, 110});
+          {0, -60}, {1100, 110});
     Label(card->transform(), "Body",
           "Tolva Stunts keeps your progress on this device and sends anonymous usage events to improve the "
           "game. Ads help keep it free. Please read our Privacy Policy and Terms & Conditions. Do you accept "
           "them?",
-          38, palette::kWhite, AnchorPreset::MiddleCenter, {0, 60}, {1080, 300}, TextAnchor::MiddleCenter,
+          38, palette::kWhite, AnchorPreset::MiddleCenter, {0, 75}, {1080, 240}, TextAnchor::MiddleCenter,
           FontStyle::Normal);
     Button* privacy = MakeButton(card->transform(), "PrivacyPolicy", "Privacy Policy", palette::kDeepBlue,
-                                 AnchorPreset::MiddleCenter, {-280, -150}, {480, 90}, 34);
+                                 AnchorPreset::MiddleCenter, {-280, -110}, {480, 90}, 34);
     privacy->onClick.AddPersistentListener(consent, &Tolva_ConsentScript::openPrivacyPolicy);
     Button* terms = MakeButton(card->transform(), "TermsAndConditions", "Terms & Conditions", palette::kDeepBlue,
-                               AnchorPreset::MiddleCenter, {280, -150}, {480, 90}, 34);
+                               AnchorPreset::MiddleCenter, {280, -110}, {480, 90}, 34);
     terms->onClick.AddPersistentListener(consent, &Tolva_ConsentScript::openTermPolicy);
     Button* yes = MakeButton(card->transform(), "Yes", "Yes", palette::kLime, AnchorPreset::BottomCenter,
-                             {210, 110}, {360, 130}, 56);
+                             {210, 50}, {360, 130}, 56);
     yes->onClick.AddPersistentListener(consent, &Tolva_ConsentScript::Yes);
     Button* no = MakeButton(card->transform(), "No", "No", palette::kCherry, AnchorPreset::BottomCenter,
-                            {-210, 110}, {360, 130}, 56);
+                            {-210, 50}, {360, 130}, 56);
     no->onClick.AddPersistentListener(consent, &Tolva_ConsentScript::No);
 }
 

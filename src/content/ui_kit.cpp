@@ -1,9 +1,38 @@
 #include "content/ui_kit.hpp"
 
+#include "platform/io/application.hpp"
+
 namespace tolva::ui {
+
+namespace {
+
+// Keeps the whole reference canvas inside the window whatever its shape: a window wider than the
+// canvas fits its height (bands at the sides), a narrower one its width. A blend of the two would cut
+// off the top and bottom rows of buttons on an ultra-wide screen.
+class CanvasFit : public Component {
+public:
+    void Awake() override { Apply(); }
+    void Update() override { Apply(); }
+
+private:
+    void Apply() {
+        auto* canvas = GetComponent<Canvas>();
+        if (canvas == nullptr || Screen::width() <= 0 || Screen::height() <= 0) {
+            return;
+        }
+        const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+        const float reference = Canvas::referenceResolution.x / Canvas::referenceResolution.y;
+        canvas->matchWidthOrHeight = aspect > reference ? 1.0f : 0.0f;
+    }
+};
+
+} // namespace
 
 GameObject* MakeCanvas(std::string name, int sortingOrder, Transform* parent) {
     GameObject* go = GameObject::Create<RectTransform>(std::move(name), parent);
+    if (parent == nullptr) {
+        go->AddComponent<CanvasFit>();
+    }
     auto* canvas = go->AddComponent<Canvas>();
     canvas->sortingOrder = sortingOrder;
     static_cast<RectTransform*>(go->transform())->Stretch();
