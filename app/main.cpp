@@ -10,6 +10,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/io/application.hpp"
 #include "platform/io/background_writer.hpp"
+#include "platform/io/file_io.hpp"
 #include "platform/io/log.hpp"
 #include "platform/io/player_prefs.hpp"
 #include "platform/io/random.hpp"
@@ -175,6 +176,8 @@ int Run(int argc, char** argv) {
     Random::InitState(options.seed ? *options.seed
                                    : static_cast<std::uint32_t>(
                                          std::chrono::steady_clock::now().time_since_epoch().count()));
+    // Temporaries of saves that a kill interrupted in an earlier run would otherwise pile up.
+    RemoveInterruptedWriteLeftovers(Application::persistentDataPath(), ProcessStartTime());
     PlayerPrefs::Load(Application::persistentDataPath() / "prefs.json");
     PresetSession(options);
 

@@ -4,6 +4,9 @@
 
 #include <limits>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tolva {
 
@@ -28,56 +31,12 @@ std::optional<int> AsInt(const Json& value) {
     return std::nullopt;
 }
 
-std::optional<std::vector<int>> AsIntList(const Json& value) {
-    if (!value.is_array()) {
-        return std::nullopt;
-    }
-    std::vector<int> out;
-    out.reserve(value.size());
-    for (const Json& item : value) {
-        const auto v = AsInt(item);
-        if (!v) {
-            return std::nullopt;
-        }
-        out.push_back(*v);
-    }
-    return out;
-}
-
-std::optional<PlayerProps> AsPlayer(const Json& value) {
-    if (!value.is_object()) {
-        return std::nullopt;
-    }
-    PlayerProps p;
-    if (auto it = value.find("playerName"); it != value.end()) {
-        if (!it->is_string()) {
-            return std::nullopt;
-        }
-        p.playerName = it->get<std::string>();
-    }
-    for (auto [key, field] : {std::pair{"playerHealth", &p.playerHealth}, std::pair{"playerDamage", &p.playerDamage},
-                              std::pair{"playerRange", &p.playerRange}}) {
-        if (auto it = value.find(key); it != value.end()) {
-            const auto v = AsInt(*it);
-            if (!v) {
-                return std::nullopt;
-            }
-            *field = *v;
-        }
-    }
-    if (auto it = value.find("isLocked"); it != value.end()) {
-        if (!it->is_boolean()) {
-            return std::nullopt;
-        }
-        p.isLocked = it->get<bool>();
-    }
-    return p;
-}
-
-// Reads members one by one; a refused one keeps its field and is named in a warning.
+// Reads members one by one; a refused one keeps its field (or, inside a list, takes its default) and
+// is named in a warning by its path ("Players[2].isLocked").
 class MemberReader {
 public:
-    explicit MemberReader(const Json& object) : m_object(object) {}
+    MemberReader(const Json& object, std::string prefix, int& refused)
+        : m_object(object), m_prefix(std::move(prefix)), m_refused(refused) {}
 
     void Int(const char* name, int& field) {
         Read(name, [&](const Json& v) {
@@ -104,6 +63,23 @@ public:
             return v.is_string();
         });
     }
+    // A list read entry by entry: a bad entry takes its default in its place and the good ones stay,
+    // so one bad vehicle does not cost the player the others, and the lists stay in step by index.
+    template <class Item, class ParseItem>
+    void List(const char* name, std::vector<Item>& field, ParseItem parseItem) {
+        Read(name, [&](const Json& v) {
+            if (!v.is_array()) {
+                return false;
+            }
+            std::vector<Item> items;
+            items.reserve(v.size());
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                items.push_back(parseItem(v[i], m_prefix + name + "[" + std::to_string(i) + "]", m_refused));
+            }
+            field = std::move(items);
+            return true;
+        });
+    }
     template <class Parse>
     void Read(const char* name, Parse parse) {
         auto it = m_object.find(name);
@@ -111,17 +87,47 @@ public:
             return;
         }
         if (!parse(*it)) {
-            ++m_refused;
-            Debug::LogWarning(std::string("SavedGame.json: member '") + name +
-                              "' has a value of the wrong type or out of range; its value is kept as it was");
+            Refuse(m_refused, m_prefix + name, "its value is kept as it was");
         }
     }
-    int refused() const { return m_refused; }
+
+    static void Refuse(int& refused, const std::string& path, const char* outcome) {
+        ++refused;
+        Debug::LogWarning("SavedGame.json: member '" + path + "' has a value of the wrong type or out of range; " +
+                          outcome);
+    }
 
 private:
     const Json& m_object;
-    int m_refused = 0;
+    std::string m_prefix;
+    int& m_refused;
 };
+
+int IntOrDefault(const Json& value, const std::string& path, int& refused) {
+    if (const auto v = AsInt(value)) {
+        return *v;
+    }
+    MemberReader::Refuse(refused, path, "it takes the default 0");
+    return 0;
+}
+
+// One garage entry: each good member is taken, each bad one takes its default.
+PlayerProps PlayerOrDefaults(const Json& value, const std::string& path, int& refused) {
+    PlayerProps p;
+    if (!value.is_object()) {
+        MemberReader::Refuse(refused, path, "the entry takes the defaults");
+        return p;
+    }
+    int entryRefused = 0;
+    MemberReader read(value, path + ".", entryRefused);
+    read.String("playerName", p.playerName);
+    read.Int("playerHealth", p.playerHealth);
+    read.Int("playerDamage", p.playerDamage);
+    read.Int("playerRange", p.playerRange);
+    read.Bool("isLocked", p.isLocked);
+    refused += entryRefused;
+    return p;
+}
 
 Json PlayerToJson(const PlayerProps& p) {
     Json j;
@@ -191,7 +197,8 @@ nlohmann::ordered_json SaveData::ToJson() const {
 }
 
 int SaveData::LoadFrom(const nlohmann::ordered_json& object) {
-    MemberReader read(object);
+    int refused = 0;
+    MemberReader read(object, "", refused);
     read.Int("LevelsUnlocked", LevelsUnlocked);
     read.Int("EventsUnlocked", EventsUnlocked);
     read.Int("SelectedAvatar", SelectedAvatar);
@@ -206,42 +213,18 @@ int SaveData::LoadFrom(const nlohmann::ordered_json& object) {
     read.Bool("isVibration", isVibration);
     read.Bool("isRightControls", isRightControls);
     read.Int("Coins", Coins);
-    // A list is taken whole or not at all: one bad entry keeps the list that was there.
-    read.Read("Players", [&](const Json& v) {
-        if (!v.is_array()) {
-            return false;
-        }
-        std::vector<PlayerProps> players;
-        for (const Json& item : v) {
-            auto p = AsPlayer(item);
-            if (!p) {
-                return false;
-            }
-            players.push_back(std::move(*p));
-        }
-        Players = std::move(players);
-        return true;
-    });
+    read.List("Players", Players, PlayerOrDefaults);
     read.Read("rewardedInfo", [&](const Json& v) {
         if (!v.is_object()) {
             return false;
         }
-        RewardedInfo info = rewardedInfo;
-        for (auto [key, field] : {std::pair{"rewardVideoCount", &info.rewardVideoCount},
-                                  std::pair{"vehicleVideoCount", &info.vehicleVideoCount}}) {
-            if (auto it = v.find(key); it != v.end()) {
-                auto list = AsIntList(*it);
-                if (!list) {
-                    return false;
-                }
-                *field = std::move(*list);
-            }
-        }
-        rewardedInfo = std::move(info);
+        MemberReader lists(v, "rewardedInfo.", refused);
+        lists.List("rewardVideoCount", rewardedInfo.rewardVideoCount, IntOrDefault);
+        lists.List("vehicleVideoCount", rewardedInfo.vehicleVideoCount, IntOrDefault);
         return true;
     });
     read.String("hashOfSaveData", hashOfSaveData);
-    return read.refused();
+    return refused;
 }
 
 } // namespace tolva

@@ -64,7 +64,8 @@ public:
     nlohmann::ordered_json ToJson() const;
     // Overwrites the fields in place from a JSON object. A member that is missing leaves its field as it
     // is; one of the wrong type, or a number that does not fit an int, does too, with a warning naming
-    // it. Unknown members are ignored. Returns the number of members that were refused.
+    // it. In the lists a bad entry (or a bad member of a Players entry) takes its default and the rest
+    // are kept. Unknown members are ignored. Returns the number of members and entries refused.
     int LoadFrom(const nlohmann::ordered_json& object);
 };
 

@@ -16,17 +16,24 @@ namespace tolva {
 namespace {
 
 std::optional<std::filesystem::path> g_filePath;
-// Set when an unreadable file could not be moved aside: saving would then destroy it.
+// Set when an unreadable file could not be moved aside, or a partly refused one could not be copied:
+// saving would then destroy what the player had.
 bool g_saveBlocked = false;
 
-// Moves an unreadable file to <file>.corrupt-<UTC time>, with -1, -2... when that name is taken.
-bool MoveAside(const std::filesystem::path& file, std::string_view why) {
-    const std::string stem = file.string() + ".corrupt-" + UtcTimeForFileName();
+// <file>.<kind>-<UTC time>, with -1, -2... when that name is taken.
+std::filesystem::path AsideName(const std::filesystem::path& file, std::string_view kind) {
+    const std::string stem = file.string() + "." + std::string(kind) + "-" + UtcTimeForFileName();
     std::filesystem::path target = stem;
     std::error_code ec;
     for (int n = 1; std::filesystem::exists(target, ec) && n < 1000; ++n) {
         target = stem + "-" + std::to_string(n);
     }
+    return target;
+}
+
+// Moves an unreadable file to <file>.corrupt-<UTC time>.
+bool MoveAside(const std::filesystem::path& file, std::string_view why) {
+    const std::filesystem::path target = AsideName(file, "corrupt");
     if (!MoveFile(file, target)) {
         Debug::LogError("Game Load Failed --> " + file.string() + " " + std::string(why) +
                         " and could not be moved aside; progress will not be saved this session so that it is "
@@ -35,6 +42,22 @@ bool MoveAside(const std::filesystem::path& file, std::string_view why) {
     }
     Debug::LogError("Game Load Failed --> " + file.string() + " " + std::string(why) + "; moved it to " +
                     target.string() + " and starting a new game");
+    return true;
+}
+
+// A file that loaded with refused members keeps its bytes in <file>.refused-<UTC time> before the next
+// save replaces them: the refused values (coins, bought cars) are then still there to be recovered.
+bool KeepRefusedCopy(const std::filesystem::path& file, const std::string& bytes, int refused) {
+    const std::filesystem::path target = AsideName(file, "refused");
+    const std::string what = std::to_string(refused) + (refused == 1 ? " member" : " members");
+    if (!WriteFileAtomic(target, bytes)) {
+        Debug::LogError("Game Load Partial --> " + file.string() + ": " + what + " refused, and no copy could be " +
+                        "kept at " + target.string() + "; progress will not be saved this session so that it is " +
+                        "not overwritten");
+        return false;
+    }
+    Debug::LogWarning("Game Load Partial --> " + file.string() + ": " + what + " refused; kept a copy of the " +
+                      "file as it was at " + target.string());
     return true;
 }
 
@@ -73,7 +96,7 @@ void Tolva_SaveLoad::SaveProgress() {
                           record.Players, record.rewardedInfo);
     record.hashOfSaveData = HashGenerator(DumpJson(hashed.ToJson()));
     if (g_saveBlocked) {
-        Debug::LogError("Game Save Skipped --> " + filePath().string() + " holds an unreadable save that was kept");
+        Debug::LogError("Game Save Skipped --> " + filePath().string() + " holds a save that could not be kept aside");
         return;
     }
     // Serialised now, so the file holds this moment's record; the disk work happens off the frame.
@@ -101,7 +124,10 @@ void Tolva_SaveLoad::LoadProgress() {
             }
         }
         if (json) {
-            SaveData::Instance().LoadFrom(*json);
+            const int refused = SaveData::Instance().LoadFrom(*json);
+            if (refused > 0 && !KeepRefusedCopy(path, *text, refused)) {
+                g_saveBlocked = true;
+            }
             Debug::Log("Game Load Successful --> " + path.string());
             return;
         }
@@ -124,7 +150,7 @@ void Tolva_SaveLoad::DeleteProgress() {
             Debug::LogError("Cannot delete " + filePath().string() + ": " + ec.message());
         }
     }
-    // A deliberate delete also clears a kept unreadable file's protection: it is gone now.
+    // A deliberate delete also clears a kept file's protection: it is gone now.
     g_saveBlocked = false;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/io/json_io.hpp"
 #include "support/test_data.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -139,15 +140,78 @@ TEST_F(CoreTest, MembersOfTheWrongTypeOrRangeKeepTheirFieldAndTheRestStillLoads)
     EXPECT_TRUE(CorruptCopies(world.dataDir()).empty()) << "a readable object is never moved aside";
 }
 
-TEST_F(CoreTest, ABadListEntryKeepsTheWholeList) {
+TEST_F(CoreTest, ABadListEntryTakesItsDefaultsAndTheGoodEntriesStay) {
     SaveData::Instance().Players = {PlayerProps{"Kept", 1, 2, 3, false}};
-    WriteText(savePath(), R"({"Players": [{"playerName": "A"}, {"playerHealth": "lots"}],
-                              "rewardedInfo": {"rewardVideoCount": [1, 2.5]}, "Coins": 4})");
+    WriteText(savePath(), R"({"Players": [{"playerName": "A", "isLocked": false},
+                                          {"playerName": "B", "playerHealth": "lots", "isLocked": "no"},
+                                          7,
+                                          {"playerName": "D", "playerRange": 9, "isLocked": false}],
+                              "rewardedInfo": {"rewardVideoCount": [1, 2.5, 3], "vehicleVideoCount": "none"},
+                              "Coins": 4})");
     Tolva_SaveLoad::LoadProgress();
-    ASSERT_EQ(SaveData::Instance().Players.size(), 1u);
-    EXPECT_EQ(SaveData::Instance().Players[0].playerName, "Kept");
-    EXPECT_TRUE(SaveData::Instance().rewardedInfo.rewardVideoCount.empty());
+    const std::vector<PlayerProps> expected = {
+        {"A", 0, 0, 0, false}, {"B", 0, 0, 0, true}, {}, {"D", 0, 0, 9, false}};
+    EXPECT_EQ(SaveData::Instance().Players, expected);
+    EXPECT_EQ(SaveData::Instance().rewardedInfo.rewardVideoCount, (std::vector<int>{1, 0, 3}));
+    EXPECT_TRUE(SaveData::Instance().rewardedInfo.vehicleVideoCount.empty()) << "not a list: kept as it was";
     EXPECT_EQ(SaveData::Instance().Coins, 4);
+    for (const char* path : {"'Players[1].playerHealth'", "'Players[1].isLocked'", "'Players[2]'",
+                             "'rewardedInfo.rewardVideoCount[1]'", "'rewardedInfo.vehicleVideoCount'"}) {
+        EXPECT_TRUE(world.LogContains(path, LogLevel::Warning)) << path;
+    }
+}
+
+std::vector<std::filesystem::path> RefusedCopies(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("SavedGame.json.refused-")) {
+            found.push_back(entry.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(CoreTest, AFileWithARefusedMemberIsCopiedAsideBeforeTheFirstSaveReplacesIt) {
+    const std::string original = R"({"Coins": "5000", "GTLevelsUnlocked": 3,
+        "Players": [{"playerName": "Rally", "isLocked": "no"}]})";
+    WriteText(savePath(), original);
+    Tolva_SaveLoad::LoadProgress();
+    EXPECT_EQ(SaveData::Instance().GTLevelsUnlocked, 3);
+    EXPECT_EQ(ReadFile(savePath()), original) << "loading alone changes nothing";
+    Tolva_SaveLoad::SaveProgress();
+
+    const auto copies = RefusedCopies(world.dataDir());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFile(copies[0]), original) << "the player's bytes, coins and all, survive the save";
+    EXPECT_EQ(ReadSave(savePath())["Coins"], 0);
+    EXPECT_TRUE(world.LogContains("Game Load Partial --> " + savePath().string() + ": 2 members refused; kept a copy",
+                                  LogLevel::Warning));
+    EXPECT_TRUE(world.LogContains(copies[0].string(), LogLevel::Warning));
+    EXPECT_TRUE(world.LogContains("Game Load Successful --> ", LogLevel::Info));
+    EXPECT_TRUE(CorruptCopies(world.dataDir()).empty());
+
+    // A clean file makes no copy; a second bad one gets a copy of its own.
+    Tolva_SaveLoad::LoadProgress();
+    EXPECT_EQ(RefusedCopies(world.dataDir()).size(), 1u);
+    WriteText(savePath(), R"({"isSound": "off"})");
+    Tolva_SaveLoad::LoadProgress();
+    const auto two = RefusedCopies(world.dataDir());
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(ReadFile(two[0]), original);
+}
+
+TEST_F(CoreTest, WhenNoCopyOfARefusedFileCanBeKeptTheFileIsNotOverwritten) {
+    const std::string original = R"({"Coins": "5000"})";
+    WriteText(savePath(), original);
+    InjectFileFaultForTests(FileFault::Open);
+    Tolva_SaveLoad::LoadProgress();
+    EXPECT_TRUE(RefusedCopies(world.dataDir()).empty());
+    EXPECT_TRUE(world.LogContains("progress will not be saved this session", LogLevel::Error));
+    SaveData::Instance().Coins = 20;
+    Tolva_SaveLoad::SaveProgress();
+    EXPECT_EQ(ReadFile(savePath()), original);
+    EXPECT_TRUE(world.LogContains("Game Save Skipped --> ", LogLevel::Error));
 }
 
 TEST_F(CoreTest, AnUnreadableFileIsMovedAsideUnchangedAndANewGameStarts) {

@@ -3,6 +3,7 @@
 #include "platform/io/background_writer.hpp"
 #include "platform/io/log.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -15,6 +16,8 @@ namespace tolva {
 namespace {
 
 std::atomic<FileFault> g_fault{FileFault::None};
+// Taken at static initialisation, before main: earlier than any file this process writes.
+const std::chrono::system_clock::time_point g_processStart = std::chrono::system_clock::now();
 std::atomic<unsigned> g_tempCounter{0};
 
 // strerror's buffer is shared between threads; the category's message is not.
@@ -59,6 +62,29 @@ int SyncFolder(const std::filesystem::path& folder) {
     }
     ::close(fd);
     return error;
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "<name>.tmp-<pid>-<n>" or "<name>.tmp-<pid>-<n>.old", as WriteFileAtomic names them.
+bool IsWriteLeftover(std::string_view name) {
+    if (name.ends_with(".old")) {
+        name.remove_suffix(4);
+    }
+    const std::size_t tmp = name.rfind(".tmp-");
+    if (tmp == std::string_view::npos || tmp == 0) {
+        return false;
+    }
+    const std::string_view numbers = name.substr(tmp + 5);
+    const std::size_t dash = numbers.find('-');
+    return dash != std::string_view::npos && AllDigits(numbers.substr(0, dash)) && AllDigits(numbers.substr(dash + 1));
+}
+
+std::chrono::system_clock::time_point ToTimePoint(const struct timespec& t) {
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
 }
 
 } // namespace
@@ -169,6 +195,39 @@ bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) 
         ::unlink(keep.c_str());
     }
     return true;
+}
+
+int RemoveInterruptedWriteLeftovers(const std::filesystem::path& folder, std::chrono::system_clock::time_point before) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& path = it->path();
+        if (!IsWriteLeftover(path.filename().string())) {
+            continue;
+        }
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        // The status change time moves with link(), which is how the ".old" names are made; the
+        // modification time is the old save's own.
+        if (std::max(ToTimePoint(info.st_mtim), ToTimePoint(info.st_ctim)) >= before) {
+            continue;
+        }
+        if (::unlink(path.c_str()) == 0) {
+            ++removed;
+        } else {
+            Debug::LogWarning("could not remove " + path.string() + ": " + Reason(errno));
+        }
+    }
+    if (removed > 0) {
+        Debug::Log("removed " + std::to_string(removed) + " leftovers of interrupted saves in " + folder.string());
+    }
+    return removed;
+}
+
+std::chrono::system_clock::time_point ProcessStartTime() {
+    return g_processStart;
 }
 
 bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,13 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path);
 // names the path and the reason (strerror), removes the temporary, leaves the old file byte for byte,
 // returns false.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes what interrupted atomic writes left in folder (a kill between create and rename): the
+// temporaries "<name>.tmp-<pid>-<n>" and their ".old" second names, and only those last changed before
+// `before`, so a writer that is running now keeps its files. Logs and returns how many went.
+int RemoveInterruptedWriteLeftovers(const std::filesystem::path& folder, std::chrono::system_clock::time_point before);
+// When this process started, as the clean-up's `before`.
+std::chrono::system_clock::time_point ProcessStartTime();
 
 // Moves a file aside (rename); false + error log on failure.
 bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to);

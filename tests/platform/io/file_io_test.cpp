@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <regex>
 
@@ -97,6 +99,39 @@ TEST(FileIo, RealFailuresNameThePathAndTheReason) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"taken"});
 
     EXPECT_FALSE(WriteFileAtomic(folder.path() / "", "x"));
+}
+
+TEST(FileIo, AStartRemovesOnlyTheLeftoversOfInterruptedWritesThatAreOlderThanIt) {
+    ScratchFolder folder;
+    const std::vector<std::string> leftovers = {"SavedGame.json.tmp-4242-1", "SavedGame.json.tmp-4242-1.old",
+                                                "prefs.json.tmp-7-12"};
+    const std::vector<std::string> others = {
+        "SavedGame.json",           "SavedGame.json.corrupt-20261223T071502Z", "SavedGame.json.refused-20261223T071502Z",
+        "SavedGame.json.old",       "notes.tmp-x-1",                           "SavedGame.json.tmp-4242-",
+        "SavedGame.json.tmp-1-2.bak", ".tmp-1-2"};
+    for (const auto& name : leftovers) {
+        Spit(folder / name, "half a save");
+    }
+    for (const auto& name : others) {
+        Spit(folder / name, "keep");
+    }
+    std::filesystem::create_directory(folder / "dir.tmp-1-2");
+    LogCapture log;
+
+    EXPECT_EQ(RemoveInterruptedWriteLeftovers(folder.path(), std::chrono::system_clock::now() - std::chrono::hours(1)), 0)
+        << "files written after the start belong to a writer that is still running";
+    EXPECT_EQ(folder.Names().size(), leftovers.size() + others.size() + 1);
+
+    EXPECT_EQ(RemoveInterruptedWriteLeftovers(folder.path(), std::chrono::system_clock::now() + std::chrono::seconds(1)),
+              3);
+    std::vector<std::string> expected = others;
+    expected.push_back("dir.tmp-1-2");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Names(), expected);
+    EXPECT_TRUE(log.Has(LogLevel::Info, {"removed 3 leftovers of interrupted saves in", folder.path().string()}));
+
+    EXPECT_EQ(RemoveInterruptedWriteLeftovers(folder / "missing", std::chrono::system_clock::now()), 0);
+    EXPECT_LE(ProcessStartTime(), std::chrono::system_clock::now());
 }
 
 TEST(FileIo, MoveFileRenamesOrSaysWhyNot) {
