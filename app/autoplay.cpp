@@ -2,6 +2,7 @@
 
 #include "core/game_manager.hpp"
 #include "core/save_data.hpp"
+#include "core/scenes.hpp"
 #include "platform/io/log.hpp"
 #include "platform/kits/vehicle/ai_driver.hpp"
 #include "platform/kits/vehicle/vehicle_registry.hpp"
@@ -23,6 +24,8 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& ButtonsBySce
     static const std::map<std::string, std::vector<std::string>, std::less<>> rules = {
         {"Consent", {"Yes"}},
         {"MyMainMenu", {"Play"}},
+        // The end of an endless run: another run, as a player keen on a better distance would.
+        {"Endless", {"RetryButton"}},
     };
     return rules;
 }
@@ -89,6 +92,8 @@ void Autoplay::EndOfFrame() {
     if (IsStuntLevel(m_scene)) {
         Drive();
         m_view.Frame();
+    } else if (m_scene == kEndlessSceneName) {
+        m_endless.Drive();
     }
     if (!Engine::Get().scenePending() && Time::realtimeAsDouble() >= m_nextLook) {
         m_nextLook = Time::realtimeAsDouble() + kLookEvery;
@@ -155,6 +160,7 @@ void Autoplay::PressButtons() {
 
 void Autoplay::OnSceneStarted(const std::string& scene) {
     m_scenesSeen.push_back(scene);
+    m_endless.Reset();
     std::string what = scene;
     if (IsStuntLevel(scene)) {
         what += " level " + std::to_string(GameManager::Instance().selectedLevel + 1);

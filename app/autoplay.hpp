@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autoplay_endless.hpp"
 #include "autoplay_view.hpp"
 #include "platform/core/engine.hpp"
 
@@ -35,6 +36,7 @@ private:
     void UseNitro(const AIDriver& driver);
 
     bool m_play;
+    EndlessAutopilot m_endless;
     std::string m_scene;
     int m_sceneId = -1;
     double m_nextLook = 0.0;

@@ -1,5 +1,6 @@
 #include "content/game_scenes.hpp"
 
+#include "content/endless_scene.hpp"
 #include "content/entry_scenes.hpp"
 #include "content/stunt_scenes.hpp"
 #include "core/game_manager.hpp"
@@ -18,6 +19,7 @@ void RegisterGameScenes() {
     VehicleKitSettings::BindPlayerOutOfPlay([] { return GameManager::Instance().isFinished; });
     RegisterEntryScenes();
     RegisterStuntScenes();
+    RegisterEndlessScene();
 }
 
 } // namespace tolva

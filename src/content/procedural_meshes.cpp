@@ -47,15 +47,15 @@ public:
     }
 
     // An axis-aligned box between two corners.
-    void Box(int submesh, const Vector3& lo, const Vector3& hi, const Color& color) {
+    void Box(int submesh, const Vector3& lo, const Vector3& hi, const Color& color, float uvScale = 1.0f) {
         const Vector3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                               {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-        Polygon(submesh, {c[0], c[1], c[2], c[3]}, Vector3::back(), color);
-        Polygon(submesh, {c[4], c[5], c[6], c[7]}, Vector3::forward(), color);
-        Polygon(submesh, {c[0], c[4], c[7], c[3]}, Vector3::left(), color);
-        Polygon(submesh, {c[1], c[5], c[6], c[2]}, Vector3::right(), color);
-        Polygon(submesh, {c[3], c[2], c[6], c[7]}, Vector3::up(), color);
-        Polygon(submesh, {c[0], c[1], c[5], c[4]}, Vector3::down(), color);
+        Polygon(submesh, {c[0], c[1], c[2], c[3]}, Vector3::back(), color, uvScale);
+        Polygon(submesh, {c[4], c[5], c[6], c[7]}, Vector3::forward(), color, uvScale);
+        Polygon(submesh, {c[0], c[4], c[7], c[3]}, Vector3::left(), color, uvScale);
+        Polygon(submesh, {c[1], c[5], c[6], c[2]}, Vector3::right(), color, uvScale);
+        Polygon(submesh, {c[3], c[2], c[6], c[7]}, Vector3::up(), color, uvScale);
+        Polygon(submesh, {c[0], c[1], c[5], c[4]}, Vector3::down(), color, uvScale);
     }
 
     // A prism along x from a convex side profile given in (z, y), from x0 to x1.
@@ -203,6 +203,14 @@ MeshPtr Tree() {
         w.Box(1, {-0.9f, 3.6f, -0.9f}, {0.9f, 4.8f, 0.9f}, Color::FromBytes(80, 175, 70));
         return w.Finish();
     });
+}
+
+MeshPtr BoxSet(std::string name, int submeshCount, const std::vector<BoxPart>& parts, float uvScale) {
+    MeshWriter w(std::move(name), std::max(1, submeshCount));
+    for (const BoxPart& part : parts) {
+        w.Box(std::clamp(part.submesh, 0, std::max(1, submeshCount) - 1), part.lo, part.hi, part.color, uvScale);
+    }
+    return w.Finish();
 }
 
 } // namespace tolva::meshes

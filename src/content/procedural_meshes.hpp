@@ -5,7 +5,9 @@
 
 #include "platform/graphics/mesh.hpp"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolva::meshes {
 
@@ -27,5 +29,15 @@ MeshPtr NitroCanister();
 MeshPtr Gate(float width, float height);
 // A low-poly tree: submesh 0 trunk, 1 crown.
 MeshPtr Tree();
+
+// Many axis-aligned boxes in one mesh, so scenery of one material is one draw. UVs run `uvScale` per
+// metre, so a tiling texture repeats along a long box instead of stretching.
+struct BoxPart {
+    Vector3 lo;
+    Vector3 hi;
+    int submesh = 0;
+    Color color = Color::white();
+};
+MeshPtr BoxSet(std::string name, int submeshCount, const std::vector<BoxPart>& parts, float uvScale = 1.0f);
 
 } // namespace tolva::meshes

@@ -15,6 +15,8 @@
 #include "stunt/angle_adjuster.hpp"
 #include "stunt/vehicle_manager.hpp"
 
+#include <array>
+
 namespace tolva {
 
 namespace {
@@ -48,7 +50,26 @@ Material Lit(std::string name, Color color) {
     return m;
 }
 
+// Wheel suspension points, front left, front right, rear left, rear right; the models hang 0.35 m lower.
+constexpr std::array<Vector3, 4> kWheelPositions = {
+    Vector3{-0.8f, 0.1f, 1.35f}, Vector3{0.8f, 0.1f, 1.35f}, Vector3{-0.8f, 0.1f, -1.35f}, Vector3{0.8f, 0.1f, -1.35f}};
+constexpr std::array<const char*, 4> kWheelNames = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+
 } // namespace
+
+CarModel BuildCarModel(GameObject* car, const VehicleSpec& spec) {
+    CarModel model;
+    const Material bodyPaint = Lit(spec.name + "_Body", spec.bodyColor);
+    model.body = Part(car, "Body", meshes::CarBody(),
+                      {bodyPaint, Lit("Glass", Color::FromBytes(40, 60, 90)), Lit("Trim", Color::white())},
+                      {0.0f, -0.6f, 0.0f});
+    for (std::size_t i = 0; i < kWheelPositions.size(); ++i) {
+        model.wheels[i] = Part(car, (std::string(kWheelNames[i]) + "Model").c_str(), meshes::Wheel(),
+                               {Lit("Tyre", Color::white()), Lit("Rim", Color::white())},
+                               kWheelPositions[i] + Vector3{0.0f, -0.35f, 0.0f});
+    }
+    return model;
+}
 
 int TrackLayer() {
     static const int layer = [] {
@@ -97,10 +118,7 @@ GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver) {
     box->center = {0.0f, 0.0f, 0.0f};
     box->size = {1.8f, 0.5f, 3.7f};
 
-    const Material bodyPaint = Lit(spec.name + "_Body", spec.bodyColor);
-    Part(car, "Body", meshes::CarBody(),
-         {bodyPaint, Lit("Glass", Color::FromBytes(40, 60, 90)), Lit("Trim", Color::white())},
-         {0.0f, -0.6f, 0.0f});
+    const CarModel model = BuildCarModel(car, spec);
 
     auto* controller = car->AddComponent<CarController>();
     controller->isPlayerVehicle = driver == Driver::Player;
@@ -111,17 +129,11 @@ GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver) {
     controller->maxEngineForce = spec.engineForce;
     controller->groundLayers = 1 << TrackLayer();
 
-    const Vector3 wheelPositions[4] = {{-0.8f, 0.1f, 1.35f}, {0.8f, 0.1f, 1.35f}, {-0.8f, 0.1f, -1.35f},
-                                       {0.8f, 0.1f, -1.35f}};
-    const char* wheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-    for (int i = 0; i < 4; ++i) {
-        GameObject* wheelObject = GameObject::Create(wheelNames[i], car->transform());
-        wheelObject->transform()->SetLocalPosition(wheelPositions[i]);
+    for (std::size_t i = 0; i < kWheelPositions.size(); ++i) {
+        GameObject* wheelObject = GameObject::Create(kWheelNames[i], car->transform());
+        wheelObject->transform()->SetLocalPosition(kWheelPositions[i]);
         auto* wheel = wheelObject->AddComponent<WheelCollider>();
-        GameObject* model = Part(car, (std::string(wheelNames[i]) + "Model").c_str(), meshes::Wheel(),
-                                 {Lit("Tyre", Color::white()), Lit("Rim", Color::white())},
-                                 wheelPositions[i] + Vector3{0.0f, -0.35f, 0.0f});
-        wheel->wheelModel = model->transform();
+        wheel->wheelModel = model.wheels[i]->transform();
     }
 
     GameObject* flame = GameObject::Create("NitroFlame", car->transform());

@@ -5,6 +5,7 @@
 #include "platform/core/object.hpp"
 #include "platform/graphics/material.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ const std::vector<VehicleSpec>& Vehicles();
 std::vector<TexturePtr> BodyTextures(const VehicleSpec& spec);
 
 enum class Driver { Player, Rival };
+
+// The looks every car shares: the body model and the four wheel models (front left, front right, rear
+// left, rear right), made as children of `car`, whose origin is the centre of mass 0.6 m above the ground.
+struct CarModel {
+    GameObject* body = nullptr;
+    std::array<GameObject*, 4> wheels{};
+};
+CarModel BuildCarModel(GameObject* car, const VehicleSpec& spec);
 
 // A car template: rigid body, chassis collider, four wheel colliders with their models, car controller,
 // the stunt-level vehicle manager and alignment, an AI driver (the rivals' driver, the player's

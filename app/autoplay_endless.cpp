@@ -1,0 +1,199 @@
+#include "autoplay_endless.hpp"
+
+#include "core/save_data.hpp"
+#include "endless/gameplay_controller.hpp"
+#include "endless/lane_manager.hpp"
+#include "endless/pickup.hpp"
+#include "endless/traffic_car.hpp"
+#include "endless/traffic_pooling.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kits/input/on_screen_button.hpp"
+#include "platform/io/log.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tolva {
+
+namespace {
+
+constexpr float kClear = std::numeric_limits<float>::max();
+// Half the length of a long vehicle plus the car's: closer than this alongside is side by side.
+constexpr float kAlongside = 9.0f;
+// Within this much of another lane's marker a vehicle takes up that lane too (it is changing lanes).
+constexpr float kLaneHalfWidth = 2.6f;
+
+OnScreenButton* ButtonNamed(const char* objectName) {
+    GameObject* go = GameObject::Find(objectName);
+    return go != nullptr ? go->GetComponent<OnScreenButton>() : nullptr;
+}
+
+float LaneX(const LaneManager& lanes, int lane) {
+    const Ref<Transform>& marker = lanes.totalLanes[static_cast<std::size_t>(lane)];
+    return marker ? marker->position().x : 0.0f;
+}
+
+int NearestLane(const LaneManager& lanes, float x) {
+    int best = 0;
+    for (int i = 1; i < static_cast<int>(lanes.totalLanes.size()); ++i) {
+        if (std::fabs(LaneX(lanes, i) - x) < std::fabs(LaneX(lanes, best) - x)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void EndlessAutopilot::Reset() {
+    *this = EndlessAutopilot{};
+}
+
+void EndlessAutopilot::Drive() {
+    GameplayController* run = GameplayController::Instance();
+    if (run == nullptr) {
+        return;
+    }
+    if (!m_found) {
+        m_found = true;
+        m_left = ButtonNamed("LeftButton");
+        m_right = ButtonNamed("RightButton");
+        for (Pickup* pickup : FindObjectsOfType<Pickup>()) {
+            m_pickups.push_back(pickup);
+        }
+    }
+    // A tap is one frame down, then up.
+    if (m_held) {
+        m_held->PointerUp();
+        m_held = nullptr;
+        return;
+    }
+    if (run->currentGameState == GameState::END) {
+        if (!m_reportedEnd && run->runEnded()) {
+            m_reportedEnd = true;
+            Debug::Log("autoplay: endless run over: coins " + std::to_string(run->coinsCollected) + ", distance " +
+                       FormatFixed(run->totalDistanceCovered, 0) + " m, hits left " +
+                       std::to_string(std::max(run->allowedHits, 0)) + ", wallet " +
+                       std::to_string(SaveData::Instance().Coins));
+        }
+        return;
+    }
+    LaneManager* lanes = LaneManager::Instance();
+    if (run->currentGameState != GameState::PLAYING || Time::timeScale() == 0.0f || lanes == nullptr ||
+        !run->player || !run->playerRb || Time::timeAsDouble() < m_nextDecision) {
+        return;
+    }
+    const Vector3 car = run->player->transform()->position();
+    const int current = lanes->currentLane;
+    // Let the car settle into the lane it was sent to before deciding again.
+    if (std::fabs(car.x - LaneX(*lanes, current)) > 1.0f) {
+        return;
+    }
+    const float speed = std::max(run->playerRb->velocity().z, 5.0f);
+    int target = ChooseLane(current, car.z, speed);
+    if (target < 0) {
+        target = PickupLane(current, car.z, speed);
+    }
+    if (target < 0 || target == current) {
+        return;
+    }
+    OnScreenButton* button = target < current ? m_left.get() : m_right.get();
+    if (button != nullptr) {
+        Tap(*button);
+        m_nextDecision = Time::timeAsDouble() + 0.2;
+    }
+}
+
+float EndlessAutopilot::GapInLane(int lane, float carZ) const {
+    const TrafficPooling* pool = TrafficPooling::Instance();
+    const LaneManager* lanes = LaneManager::Instance();
+    if (pool == nullptr || lanes == nullptr) {
+        return kClear;
+    }
+    const float laneX = LaneX(*lanes, lane);
+    float nearest = kClear;
+    // Every lane's list, because a vehicle changing lanes counts in the lane it is crossing into as well.
+    for (int l = 0; l < static_cast<int>(lanes->totalLanes.size()); ++l) {
+        for (const TrafficCar* traffic : pool->GetCarsOnLane(l)) {
+            if (!traffic->gameObject()->activeInHierarchy() || traffic->destroyed) {
+                continue;
+            }
+            const Vector3 p = traffic->transform()->position();
+            if (l != lane && std::fabs(p.x - laneX) > kLaneHalfWidth) {
+                continue;
+            }
+            const float gap = p.z - carZ;
+            if (gap > -kAlongside && gap < nearest) {
+                nearest = gap;
+            }
+        }
+    }
+    return nearest;
+}
+
+int EndlessAutopilot::ChooseLane(int current, float carZ, float speed) const {
+    // About a second and a half of road, the time a lane change and a margin take.
+    const float horizon = speed * 1.5f + 15.0f;
+    const float ahead = GapInLane(current, carZ);
+    if (ahead > horizon) {
+        return -1;
+    }
+    const int laneCount = static_cast<int>(LaneManager::Instance()->totalLanes.size());
+    int best = -1;
+    float bestGap = ahead;
+    for (int step : {-1, 1}) {
+        const int lane = current + step;
+        if (lane < 0 || lane >= laneCount) {
+            continue;
+        }
+        const float gap = GapInLane(lane, carZ);
+        // Nothing alongside, and more room than where the car is now.
+        const bool alongside = gap < kAlongside;
+        if (!alongside && (gap > bestGap || (gap == bestGap && std::abs(lane - laneCount / 2) < std::abs(best - laneCount / 2)))) {
+            best = lane;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+int EndlessAutopilot::PickupLane(int current, float carZ, float speed) const {
+    const LaneManager* lanes = LaneManager::Instance();
+    const int laneCount = static_cast<int>(lanes->totalLanes.size());
+    int best = -1;
+    float bestZ = kClear;
+    int bestRank = -1;
+    for (const Ref<Pickup>& pickup : m_pickups) {
+        if (!pickup || pickup->consumed || !pickup->gameObject()->activeInHierarchy()) {
+            continue;
+        }
+        const Vector3 p = pickup->transform()->position();
+        const float gap = p.z - carZ;
+        if (gap < 12.0f || gap > 90.0f) {
+            continue;
+        }
+        const int lane = NearestLane(*lanes, p.x);
+        if (std::abs(lane - current) != 1 || lane < 0 || lane >= laneCount) {
+            continue;
+        }
+        // The lane must stay clear until well past the pickup.
+        if (GapInLane(lane, carZ) < gap + speed * 1.5f + 10.0f) {
+            continue;
+        }
+        const int rank = pickup->pickupType == PickupType::COIN ? 0 : 1;
+        if (rank > bestRank || (rank == bestRank && gap < bestZ)) {
+            best = lane;
+            bestZ = gap;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+void EndlessAutopilot::Tap(OnScreenButton& button) {
+    button.PointerDown();
+    m_held = &button;
+}
+
+} // namespace tolva

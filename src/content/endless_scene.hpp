@@ -1,0 +1,8 @@
+#pragma once
+
+namespace tolva {
+
+// The scene "Endless": the highway run through traffic.
+void RegisterEndlessScene();
+
+} // namespace tolva
