@@ -29,6 +29,7 @@ TestWorld::TestWorld() {
     Time::SetTimeScale(1.0f);
     Debug::SetSink([this](LogLevel level, std::string_view text) { m_log.push_back({level, std::string(text)}); });
     m_engine = std::make_unique<Engine>();
+    m_engine->SetDebugChecks(true);
 }
 
 TestWorld::~TestWorld() {

@@ -157,12 +157,23 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::uni
         go->m_state = engine.m_batchDepth > 0 ? State::Pending : State::Live;
         go->m_sceneId = parent != nullptr ? parent->gameObject()->m_sceneId : engine.m_activeSceneId;
     }
-    if (parent != nullptr) {
+    // A tree that is being deleted takes no new members: hung under it, the object would outlive its
+    // parent with a dangling link. The caller still gets an object to configure; it never joins the frame
+    // and goes with the rest of this frame's destruction. The same holds while the engine shuts down.
+    const bool refused = engine.m_tearingDown || (parent != nullptr && parent->gameObject()->isDestroyed());
+    if (refused && parent != nullptr) {
+        Debug::LogError("GameObject '" + go->name + "' was not created under '" + parent->gameObject()->name +
+                        "' because that object is already destroyed");
+    }
+    if (parent != nullptr && !refused) {
         go->m_transform->m_parent = parent;
         parent->m_children.push_back(go->m_transform);
         go->m_activeInHierarchy = parent->gameObject()->m_activeInHierarchy;
     }
     engine.AdoptObject(go);
+    if (refused) {
+        engine.MarkTreeDestroyed(*go);
+    }
     return go;
 }
 
@@ -186,6 +197,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, Component::CloneFn
     Component* raw = component.get();
     raw->m_gameObject = this;
     raw->m_clone = clone;
+    raw->m_destroyed = isDestroyed();
     m_components.push_back(std::move(component));
     // A component added to a live, active object starts its life at once, so code can add a
     // component and then configure it as if it had been there all along.
@@ -239,8 +251,8 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshActive() {
-    // Collect the objects whose state flips, deliver OnEnable/OnDisable in tree order, then end the
-    // sequences of everything that went inactive in one pass over the scheduler.
+    // Collect the objects whose state flips, end the sequences of everything that went inactive in one
+    // pass over the scheduler, then deliver OnEnable/OnDisable in tree order.
     std::vector<GameObject*> flipped;
     std::function<void(GameObject&)> refresh = [&](GameObject& go) {
         const GameObject* parent = go.parentObject();
@@ -259,14 +271,15 @@ void GameObject::RefreshActive() {
         return;
     }
     Engine& engine = Engine::Get();
-    const bool nowActive = m_activeInHierarchy;
+    if (!m_activeInHierarchy) {
+        engine.StopSequencesOf(flipped);
+    }
+    // A handler may switch the tree back (SetActive(true) from OnDisable): each object is brought to the
+    // state it is in when its turn comes, not the one this call started with.
     for (GameObject* go : flipped) {
         if (!go->isDestroyed()) {
-            engine.Deliver(*go, nowActive);
+            engine.Deliver(*go, go->m_activeInHierarchy);
         }
-    }
-    if (!nowActive) {
-        engine.StopSequencesOf(flipped);
     }
 }
 
@@ -309,6 +322,14 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose) {
     GameObject* go = gameObject();
     if (parent != nullptr && parent->gameObject()->isTemplate() != go->isTemplate()) {
         Debug::LogError("SetParent: '" + go->name + "' cannot move between a template and a scene");
+        return;
+    }
+    // A destroyed object stays in the tree that is deleted with it, and that tree takes no new members,
+    // so no live parent ever holds a child that is about to be freed.
+    if (go->isDestroyed() || (parent != nullptr && parent->gameObject()->isDestroyed())) {
+        Debug::LogError("SetParent: '" + go->name + "' was not moved because " +
+                        (go->isDestroyed() ? "it is" : "'" + parent->gameObject()->name + "' is") +
+                        " already destroyed");
         return;
     }
     const Vector3 worldPosition = position();
@@ -413,11 +434,7 @@ struct CloneContext {
             if (original.isDestroyed()) {
                 continue;
             }
-            std::unique_ptr<Component> copy = original.m_clone != nullptr ? original.m_clone(original) : nullptr;
-            if (copy == nullptr) {
-                Debug::LogError("Instantiate: a component of '" + source.name + "' cannot be copied");
-                continue;
-            }
+            std::unique_ptr<Component> copy = original.m_clone(original);
             Component* raw = copy.get();
             go->Attach(std::move(copy), original.m_clone);
             remap[&original] = raw;
@@ -445,57 +462,105 @@ struct CloneContext {
             copy->Refs(remapper);
         }
     }
+
+    // After remapping, a reference that still leads into the template the copy came from names a part
+    // the copy did not take (an ancestor of the copied object, a component destroyed this frame): the
+    // copy would be driven by an object that never runs.
+    void ReportReferencesInto(const GameObject& templateRoot, const GameObject& copyRoot) const {
+        struct Checker final : RefVisitor {
+            const GameObject* root = nullptr;
+            const Component* owner = nullptr;
+            std::vector<std::string> found;
+            void Visit(RefBase& ref) override {
+                const Object* target = ref.object();
+                const GameObject* go = dynamic_cast<const GameObject*>(target);
+                if (const auto* component = dynamic_cast<const Component*>(target)) {
+                    go = component->gameObject();
+                }
+                if (go != nullptr && go->transform()->root()->gameObject() == root) {
+                    found.push_back(go->name);
+                }
+            }
+        } checker;
+        checker.root = &templateRoot;
+        for (Component* copy : copies) {
+            checker.found.clear();
+            copy->Refs(checker);
+            for (const std::string& name : checker.found) {
+                Debug::LogError("Instantiate: a component of '" + copy->gameObject()->name + "' in '" + copyRoot.name +
+                                "' points into its template at '" + name + "'");
+            }
+        }
+    }
 };
 
 namespace {
 
-GameObject* CloneInBatch(const GameObject* original, Transform* parent,
+struct CloneResult {
+    GameObject* root = nullptr;
+    Component* wanted = nullptr;
+};
+
+CloneResult CloneInBatch(const GameObject* original, Transform* parent, const Component* wanted,
                          const std::function<void(GameObject&)>& place) {
     if (original == nullptr || original->isDestroyed()) {
-        return nullptr;
+        return {};
     }
     Engine& engine = Engine::Get();
     engine.BeginBatch();
     CloneContext context;
-    GameObject* copy = context.Copy(*original, parent);
-    copy->name += "(Clone)";
+    CloneResult result;
+    result.root = context.Copy(*original, parent);
+    result.root->name += "(Clone)";
     context.RemapReferences();
-    place(*copy);
+    if (engine.debugChecks()) {
+        const GameObject* templateRoot = original->transform()->root()->gameObject();
+        if (templateRoot->isTemplate() && !result.root->isTemplate()) {
+            context.ReportReferencesInto(*templateRoot, *result.root);
+        }
+    }
+    if (wanted != nullptr) {
+        if (auto it = context.remap.find(wanted); it != context.remap.end()) {
+            result.wanted = static_cast<Component*>(it->second);
+        }
+    }
+    place(*result.root);
     engine.EndBatch();
-    return copy;
+    return result;
 }
 
 } // namespace
 
 GameObject* Instantiate(const GameObject* original) {
-    return CloneInBatch(original, nullptr, [](GameObject&) {});
+    return CloneInBatch(original, nullptr, nullptr, [](GameObject&) {}).root;
 }
 
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
-    return CloneInBatch(original, parent, [&](GameObject& copy) {
-        if (worldPositionStays) {
-            copy.transform()->SetWorldPoseSilently(original->transform()->position(),
-                                                   original->transform()->rotation());
-        }
-    });
+    return CloneInBatch(original, parent, nullptr, [&](GameObject& copy) {
+               if (worldPositionStays) {
+                   copy.transform()->SetWorldPoseSilently(original->transform()->position(),
+                                                          original->transform()->rotation());
+               }
+           }).root;
 }
 
 GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent) {
-    return CloneInBatch(original, parent,
-                        [&](GameObject& copy) { copy.transform()->SetWorldPoseSilently(position, rotation); });
+    return CloneInBatch(original, parent, nullptr, [&](GameObject& copy) {
+               copy.transform()->SetWorldPoseSilently(position, rotation);
+           }).root;
 }
 
 namespace detail {
 
-std::size_t ComponentIndex(const Component& component) {
-    const auto& list = component.gameObject()->components();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].get() == &component) {
-            return i;
-        }
+Component* InstantiateComponent(const Component& original, const Vector3& position, const Quaternion& rotation,
+                                Transform* parent) {
+    if (original.isDestroyed()) {
+        return nullptr;
     }
-    return 0;
+    return CloneInBatch(original.gameObject(), parent, &original, [&](GameObject& copy) {
+               copy.transform()->SetWorldPoseSilently(position, rotation);
+           }).wanted;
 }
 
 const std::vector<GameObject*>& LoadedObjects() {
@@ -534,7 +599,7 @@ void SceneManager::LoadScene(std::string_view name) {
         Debug::LogError("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the build");
         return;
     }
-    Engine::Get().m_pendingScene = Engine::PendingScene{std::string(name), nullptr, 0};
+    Engine::Get().QueueScene(std::string(name), nullptr, 0);
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
@@ -544,7 +609,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
         operation->isDone = true;
         return operation;
     }
-    Engine::Get().m_pendingScene = Engine::PendingScene{std::string(name), operation, 2};
+    Engine::Get().QueueScene(std::string(name), operation, 2);
     return operation;
 }
 
@@ -657,6 +722,9 @@ void Engine::AwakenPending() {
 void Engine::Awaken(GameObject& go) {
     for (std::size_t i = 0; i < go.m_components.size(); ++i) {
         Component* c = go.m_components[i].get();
+        if (go.isDestroyed() || !go.m_activeInHierarchy) {
+            return;
+        }
         if (c->isDestroyed()) {
             continue;
         }
@@ -681,6 +749,9 @@ void Engine::Deliver(GameObject& go, bool nowActive) {
         return;
     }
     for (std::size_t i = 0; i < go.m_components.size(); ++i) {
+        if (go.m_activeInHierarchy) {
+            return; // switched back on by an earlier handler
+        }
         Component* c = go.m_components[i].get();
         if (c->m_enableDelivered) {
             c->m_enableDelivered = false;
@@ -759,6 +830,9 @@ void Engine::TearDown(GameObject& root) {
                 m_scheduler.ForgetOwner(c);
             }
         }
+        // The handlers ran user code: delete the tree as it stands now, not as it was collected.
+        tree.clear();
+        collect(root);
     }
     if (Transform* parent = root.m_transform->m_parent) {
         auto& siblings = parent->m_children;
@@ -844,19 +918,22 @@ void Engine::ChangeScene(const std::string& name) {
     if (entry == nullptr) {
         return;
     }
+    // The incoming scene's id is current before the old scene is torn down, so what the old scene's
+    // OnDisable and OnDestroy create belongs to the incoming scene and goes with its next replacement.
+    const int outgoing = m_activeSceneId;
+    m_activeSceneId = m_nextSceneId++;
     for (GameObject* go : m_objects) {
-        if (go != nullptr && go->m_sceneId == m_activeSceneId && go->parentObject() == nullptr) {
+        if (go != nullptr && go->m_sceneId == outgoing && go->parentObject() == nullptr) {
             MarkTreeDestroyed(*go);
         }
     }
     for (GameObject* t : std::vector<GameObject*>(m_templates)) {
-        if (t->m_sceneId == m_activeSceneId && t->parentObject() == nullptr) {
+        if (t->m_sceneId == outgoing && t->parentObject() == nullptr) {
             t->m_destroyed = true;
             m_destroyedObjects.emplace_back(t);
         }
     }
     DestroyMarked();
-    m_activeSceneId = m_nextSceneId++;
     m_activeSceneName = name;
     // Copy the builder: a builder may register scenes and so move the registry.
     SceneManager::Builder builder = entry->builder;
@@ -871,6 +948,19 @@ bool Engine::StartScene(std::string_view name) {
     }
     ChangeScene(std::string(name));
     return true;
+}
+
+void Engine::QueueScene(std::string name, std::shared_ptr<AsyncOperation> operation, int frames) {
+    // A load that replaces a pending one takes over its operations: they finish when this load does, so
+    // a loading bar watching the first request closes instead of hanging; progress shows the new load's.
+    std::vector<std::shared_ptr<AsyncOperation>> replaced;
+    if (m_pendingScene) {
+        replaced = std::move(m_pendingScene->replaced);
+        if (m_pendingScene->operation) {
+            replaced.push_back(std::move(m_pendingScene->operation));
+        }
+    }
+    m_pendingScene = PendingScene{std::move(name), std::move(operation), frames, std::move(replaced)};
 }
 
 void Engine::RunStarts() {
@@ -970,8 +1060,11 @@ void Engine::Frame(double realDeltaSeconds) {
             m_pendingScene.reset();
             ChangeScene(pending.name);
             if (pending.operation) {
-                pending.operation->progress = 1.0f;
-                pending.operation->isDone = true;
+                pending.replaced.push_back(std::move(pending.operation));
+            }
+            for (const auto& operation : pending.replaced) {
+                operation->progress = 1.0f;
+                operation->isDone = true;
             }
         }
     }

@@ -2,6 +2,23 @@
 
 // The frame loop, time, scenes, and the hooks through which physics, animation, audio and the renderer
 // join the frame.
+//
+// Handlers run user code while the engine is in the middle of its own work (tearing a tree down,
+// switching activity, replacing a scene). The rules that keep that safe, each pinned by a test:
+//   - An object counted as destroyed stays in the tree it is deleted with: SetParent refuses to move it,
+//     and nothing can be created under it or moved under it (logged). A refused GameObject::Create still
+//     returns an object, already destroyed, which never joins the frame and goes with this frame's
+//     destruction. While the engine itself shuts down every new object is created that way.
+//   - A tree is deleted as it stands after its OnDisable and OnDestroy handlers ran, not as it was
+//     collected before them.
+//   - While a scene is replaced the incoming scene is already current: objects the old scene's handlers
+//     create belong to the incoming scene and go with its own replacement.
+//   - SetActive ends the sequences of what went inactive first, then delivers OnDisable or OnEnable in
+//     tree order, each object according to the state it is in when its turn comes; a handler that switches
+//     the tree back leaves every component enabled or disabled as its object now is.
+//   - A load requested while another is pending replaces it; the replaced request's AsyncOperation
+//     finishes (progress 1, isDone) when the replacing load is done, and the new operation reports its
+//     own progress from 0.
 
 #include "platform/core/object.hpp"
 #include "platform/core/sequence.hpp"
@@ -154,6 +171,10 @@ public:
     bool scenePending() const { return m_pendingScene.has_value(); }
     std::size_t objectCount() const { return m_objects.size(); }
 
+    // Extra consistency checks (a fresh copy pointing into its template): on in debug builds and in tests.
+    bool debugChecks() const { return m_debugChecks; }
+    void SetDebugChecks(bool on) { m_debugChecks = on; }
+
     // Construction batches: objects created inside one are configured first and get Awake and OnEnable
     // together when the outermost batch closes, in creation order.
     void BeginBatch() { ++m_batchDepth; }
@@ -177,6 +198,8 @@ private:
         std::string name;
         std::shared_ptr<AsyncOperation> operation;
         int framesLeft;
+        // Operations of the loads this one replaced; they finish with it.
+        std::vector<std::shared_ptr<AsyncOperation>> replaced;
     };
 
     void AdoptObject(GameObject* object);
@@ -190,6 +213,7 @@ private:
     void TearDownComponent(Component& component);
     void DestroyMarked();
     void ChangeScene(const std::string& name);
+    void QueueScene(std::string name, std::shared_ptr<AsyncOperation> operation, int frames);
     void RunStarts();
     template <class Hook>
     void ForEachRunning(Hook hook);
@@ -214,6 +238,11 @@ private:
     int m_batchDepth = 0;
     double m_fixedAccumulator = 0.0;
     bool m_tearingDown = false;
+#ifdef NDEBUG
+    bool m_debugChecks = false;
+#else
+    bool m_debugChecks = true;
+#endif
 };
 
 // Every scene object that takes part in the current frame is one of these; the persistent scene's id.

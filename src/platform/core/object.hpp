@@ -157,6 +157,12 @@ private:
     bool m_startQueued = false;
 };
 
+// Every component can be copied, because any object may become a template's part and Instantiate copies
+// each component it holds. Runtime state a copy must not share goes in a detail::RuntimeSlot or
+// detail::FreshOnCopy field, which copy as empty.
+template <class T>
+concept CopyableComponent = std::is_base_of_v<Component, T> && std::is_copy_constructible_v<T>;
+
 class Transform;
 
 // Lets the physics world follow transforms that are written by game code.
@@ -270,9 +276,8 @@ public:
     // The scene the object lives in: the active scene's name, or "DontDestroyOnLoad".
     const std::string& sceneName() const;
 
-    template <class T, class... Args>
+    template <CopyableComponent T, class... Args>
     T* AddComponent(Args&&... args) {
-        static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = component.get();
         Attach(std::move(component), &CloneComponent<T>);
@@ -345,13 +350,9 @@ private:
     enum class State { Template, Pending, Live };
 
     GameObject() = default;
-    template <class T>
+    template <CopyableComponent T>
     static std::unique_ptr<Component> CloneComponent(const Component& original) {
-        if constexpr (std::is_copy_constructible_v<T>) {
-            return std::make_unique<T>(static_cast<const T&>(original));
-        } else {
-            return nullptr;
-        }
+        return std::make_unique<T>(static_cast<const T&>(original));
     }
     static GameObject* CreateWith(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
                                   Component::CloneFn clone);
@@ -402,8 +403,11 @@ template <class T>
 T* Instantiate(const T* original, const Vector3& position, const Quaternion& rotation, Transform* parent = nullptr);
 
 namespace detail {
-// Index of a component in its object's list, for Instantiate of a component.
-std::size_t ComponentIndex(const Component& component);
+// Copies the object of `original` and returns the copy of `original` itself, found through the copy's own
+// map (the copy skips destroyed components, so positions in the list do not match); nullptr if it was
+// not copied.
+Component* InstantiateComponent(const Component& original, const Vector3& position, const Quaternion& rotation,
+                                Transform* parent);
 // The engine's list of scene objects in creation order; includes objects marked destroyed.
 const std::vector<GameObject*>& LoadedObjects();
 } // namespace detail
@@ -414,11 +418,7 @@ T* Instantiate(const T* original, const Vector3& position, const Quaternion& rot
     if (original == nullptr) {
         return nullptr;
     }
-    GameObject* copy = Instantiate(original->gameObject(), position, rotation, parent);
-    if (copy == nullptr) {
-        return nullptr;
-    }
-    return dynamic_cast<T*>(copy->components()[detail::ComponentIndex(*original)].get());
+    return static_cast<T*>(detail::InstantiateComponent(*original, position, rotation, parent));
 }
 
 // Components of active objects of the loaded scenes, in creation order.

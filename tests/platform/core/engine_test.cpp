@@ -322,6 +322,52 @@ TEST(InstantiateTest, ACopyWakesAfterItIsPlacedAndConfigured) {
     EXPECT_EQ(g_events, (std::vector<std::string>{"thing(Clone).Awake", "thing(Clone).OnEnable"}));
 }
 
+class Badge : public Component {
+public:
+    int number = 0;
+};
+
+TEST(InstantiateTest, AComponentIsCopiedThroughTheCopysOwnMapEvenWhenAnEarlierOneIsGone) {
+    TestWorld world;
+    world.BuildScene("Clone", [] {});
+    GameObject* prefab = GameObject::CreateTemplate("badges");
+    std::vector<Badge*> badges;
+    for (int number : {1, 2, 3}) {
+        badges.push_back(prefab->AddComponent<Badge>());
+        badges.back()->number = number;
+    }
+    // Destroyed this frame: the copy skips it, so the components after it sit one place earlier.
+    Destroy(badges[0]);
+    for (Badge* original : {badges[1], badges[2]}) {
+        Badge* copy = Instantiate(original, Vector3{}, Quaternion::identity());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->number, original->number) << "the copy of this very component, not its neighbour";
+        EXPECT_EQ(copy->gameObject()->GetComponents<Badge>().size(), 2u);
+        EXPECT_FALSE(copy->gameObject()->isTemplate());
+    }
+    EXPECT_EQ(Instantiate(badges[0], Vector3{}, Quaternion::identity()), nullptr) << "a destroyed one has no copy";
+}
+
+TEST(InstantiateTest, ACopyThatStillPointsIntoItsTemplateIsReported) {
+    TestWorld world;
+    world.BuildScene("Clone", [] {});
+    GameObject* other = GameObject::CreateTemplate("effect");
+    GameObject* prefab = GameObject::CreateTemplate("car");
+    GameObject* wheel = GameObject::Create("wheel", prefab->transform());
+    auto* link = wheel->AddComponent<Linker>();
+    link->peer = link;
+    link->outside = other; // another template, to spawn from: a reference a copy may keep
+
+    Instantiate(wheel);
+    EXPECT_FALSE(world.LogContains("points into its template", LogLevel::Error));
+
+    // Copying the wheel alone leaves its reference to the car's root behind in the template.
+    link->list = {prefab};
+    GameObject* copy = Instantiate(wheel);
+    EXPECT_TRUE(world.LogContains("points into its template", LogLevel::Error));
+    EXPECT_EQ(copy->GetComponent<Linker>()->peer.get(), copy->GetComponent<Linker>());
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Scenes
 
