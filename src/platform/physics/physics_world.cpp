@@ -90,8 +90,8 @@ PhysicsWorld::Impl::~Impl() {
     }
     pairs.clear();
     pendingExits.clear();
-    colliders.clear();
-    bodies.clear();
+    colliders.Clear();
+    bodies.Clear();
     nodes.clear();
 }
 
@@ -174,6 +174,7 @@ void PhysicsWorld::Impl::DetachCollider(ColliderProxy& proxy) {
         }
         EraseValue(owner->solids, &proxy);
         EraseValue(owner->triggers, &proxy);
+        EraseValue(owner->members, &proxy);
         owner->dirty = true;
     }
     proxy.builtOwner = nullptr;
@@ -189,6 +190,9 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderProxy& proxy) {
     proxy.builtOwner = ResolveOwner(proxy);
     proxy.dirty = false;
     BodyProxy* owner = proxy.builtOwner;
+    if (owner != nullptr) {
+        owner->members.push_back(&proxy);
+    }
     if (!BuildShape(proxy)) {
         return;
     }
@@ -410,7 +414,7 @@ void PhysicsWorld::Impl::SyncStructure() {
     }
     if (bodiesOrderDirty) {
         // Parents write their pose back before their children, so a child body ends up where Bullet put it.
-        std::stable_sort(bodies.begin(), bodies.end(), [](const auto& a, const auto& b) { return a->depth < b->depth; });
+        bodies.StableSort([](const BodyProxy& a, const BodyProxy& b) { return a.depth < b.depth; });
         bodiesOrderDirty = false;
     }
 }
@@ -656,8 +660,7 @@ void PhysicsWorld::Register(Collider& collider) {
         proxy->collider = &collider;
         proxy->node = &s.NodeFor(*collider.gameObject());
         proxy->node->colliders.push_back(proxy.get());
-        slot = proxy.get();
-        s.colliders.push_back(std::move(proxy));
+        slot = &s.colliders.Add(std::move(proxy));
     }
     slot->registered = true;
     slot->dirty = true;
@@ -689,8 +692,7 @@ void PhysicsWorld::Release(Collider& collider) {
     Node* node = proxy->node;
     EraseValue(node->colliders, proxy);
     collider.m_proxy.ptr = nullptr;
-    s.colliders.erase(std::find_if(s.colliders.begin(), s.colliders.end(),
-                                   [proxy](const auto& owned) { return owned.get() == proxy; }));
+    s.colliders.Remove(*proxy);
     s.DropNodeIfEmpty(node);
 }
 
@@ -716,8 +718,7 @@ void PhysicsWorld::Register(Rigidbody& rb) {
         proxy->body->setUserPointer(proxy.get());
         proxy->body->setUserIndex(static_cast<int>(detail::ObjectRole::Body));
         node.body = proxy.get();
-        slot = proxy.get();
-        s.bodies.push_back(std::move(proxy));
+        slot = &s.bodies.Add(std::move(proxy));
     }
     BodyProxy& body = *slot;
     if (!body.everRegistered) {
@@ -755,17 +756,16 @@ void PhysicsWorld::Release(Rigidbody& rb) {
         return;
     }
     Unregister(rb);
-    for (auto& proxy : s.colliders) {
-        if (proxy->builtOwner == body) {
-            s.DetachCollider(*proxy);
-            proxy->dirty = true;
-        }
+    // Detaching takes a collider out of the list, so walk a copy.
+    const std::vector<ColliderProxy*> members = body->members;
+    for (ColliderProxy* proxy : members) {
+        s.DetachCollider(*proxy);
+        proxy->dirty = true;
     }
     Node* node = body->node;
     node->body = nullptr;
     rb.m_proxy.ptr = nullptr;
-    s.bodies.erase(std::find_if(s.bodies.begin(), s.bodies.end(),
-                                [body](const auto& owned) { return owned.get() == body; }));
+    s.bodies.Remove(*body);
     s.DropNodeIfEmpty(node);
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace tolva::test {
 namespace {
@@ -184,6 +186,48 @@ TEST(PhysicsNotices, IgnoredLayerPairsNeitherTouchNorSense) {
 
 // ---------------------------------------------------------------------------------------------------------------
 // Compound bodies
+
+TEST(PhysicsRelease, CollidersAndBodiesReleasedInAnyOrderLeaveTheRestInTheWorld) {
+    TestWorld world;
+    std::vector<Ref<GameObject>> boxes;
+    Ref<GameObject> cart;
+    world.BuildScene("release", [&] {
+        for (int i = 0; i < 12; ++i) {
+            boxes.emplace_back(MakeBox("box" + std::to_string(i), {2.0f * i, 0, 0}, {1, 1, 1}));
+        }
+        cart = GameObject::Create("cart");
+        cart->transform()->SetPosition({0, 0, 10});
+        cart->AddComponent<Rigidbody>()->isKinematic = true;
+        for (float x : {-1.0f, 1.0f}) {
+            GameObject* part = GameObject::Create("part", cart->transform());
+            part->transform()->SetLocalPosition({x, 0, 0});
+            part->AddComponent<BoxCollider>()->size = {1, 1, 1};
+        }
+    });
+    world.Step();
+    auto hitAt = [](const Vector3& above) {
+        RaycastHit hit;
+        return Physics::Raycast(above, Vector3{0, -1, 0}, hit, 10.0f) ? hit.collider->gameObject()->name : "";
+    };
+    // Out of creation order and past half of the list, so the list closes its gaps meanwhile.
+    const std::vector<int> gone = {7, 0, 2, 11, 5, 1, 9};
+    for (int i : gone) {
+        Destroy(boxes[static_cast<std::size_t>(i)].get());
+        world.Step();
+    }
+    for (int i = 0; i < 12; ++i) {
+        const bool removed = std::find(gone.begin(), gone.end(), i) != gone.end();
+        EXPECT_EQ(hitAt({2.0f * i, 5, 0}), removed ? "" : "box" + std::to_string(i)) << i;
+    }
+    // Without its body the cart's parts stay in the world as static colliders.
+    Destroy(cart->GetComponent<Rigidbody>());
+    world.Step();
+    EXPECT_EQ(hitAt({-1, 5, 10}), "part");
+    EXPECT_EQ(hitAt({1, 5, 10}), "part");
+    Destroy(cart.get());
+    world.Step();
+    EXPECT_EQ(hitAt({1, 5, 10}), "");
+}
 
 TEST(PhysicsCompound, ChildCollidersMakeOneBodyAndReportAsThemselves) {
     TestWorld world;

@@ -10,13 +10,86 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace tolva::detail {
+
+// Owned proxies in the order they were made, removed in constant time: a proxy knows its slot, removal
+// empties the slot, and the list closes its gaps once they make up half of it. Tearing down a scene is
+// then linear in its colliders, and the order Bullet sees objects in stays the creation order, so runs
+// repeat. Iteration skips empty slots and yields the owning pointers; remove nothing while iterating.
+template <class T>
+class SlotList {
+public:
+    class Iterator {
+    public:
+        Iterator(std::vector<std::unique_ptr<T>>* items, std::size_t index) : m_items(items), m_index(index) { Skip(); }
+        std::unique_ptr<T>& operator*() const { return (*m_items)[m_index]; }
+        Iterator& operator++() {
+            ++m_index;
+            Skip();
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        void Skip() {
+            while (m_index < m_items->size() && (*m_items)[m_index] == nullptr) {
+                ++m_index;
+            }
+        }
+        std::vector<std::unique_ptr<T>>* m_items;
+        std::size_t m_index;
+    };
+
+    Iterator begin() { return Iterator(&m_items, 0); }
+    Iterator end() { return Iterator(&m_items, m_items.size()); }
+
+    T& Add(std::unique_ptr<T> item) {
+        item->slot = m_items.size();
+        T& added = *item;
+        m_items.push_back(std::move(item));
+        return added;
+    }
+    void Remove(const T& item) {
+        m_items[item.slot].reset();
+        if (++m_holes * 2 > m_items.size()) {
+            Compact();
+        }
+    }
+    // Sorts the live items, keeping the order of equal ones.
+    template <class Less>
+    void StableSort(Less less) {
+        Compact();
+        std::stable_sort(m_items.begin(), m_items.end(), [&](const auto& a, const auto& b) { return less(*a, *b); });
+        Renumber();
+    }
+    void Clear() {
+        m_items.clear();
+        m_holes = 0;
+    }
+
+private:
+    void Compact() {
+        std::erase(m_items, nullptr);
+        m_holes = 0;
+        Renumber();
+    }
+    void Renumber() {
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            m_items[i]->slot = i;
+        }
+    }
+
+    std::vector<std::unique_ptr<T>> m_items;
+    std::size_t m_holes = 0;
+};
 
 struct BodyProxy;
 struct Node;
@@ -54,6 +127,7 @@ enum class ObjectRole : int { None = 0, Collider = 1, Body = 2 };
 struct ColliderProxy {
     Collider* collider = nullptr;
     Node* node = nullptr;
+    std::size_t slot = 0; // in the world's SlotList
     // Enabled and active: part of the world.
     bool registered = false;
     // Needs (re)building at the next sync.
@@ -82,6 +156,7 @@ struct ColliderProxy {
 struct BodyProxy {
     Rigidbody* rb = nullptr;
     Node* node = nullptr;
+    std::size_t slot = 0; // in the world's SlotList
     bool registered = false;
     bool everRegistered = false;
     bool dirty = true;
@@ -95,6 +170,9 @@ struct BodyProxy {
     ColliderProxy* direct = nullptr;
     std::vector<ColliderProxy*> solids;
     std::vector<ColliderProxy*> triggers;
+    // Every collider whose builtOwner this is, built or not (a shape that failed to build is in neither
+    // list above).
+    std::vector<ColliderProxy*> members;
     // Centre of mass in the transform's unscaled local frame.
     btVector3 com{0, 0, 0};
     btVector3 inertia{1, 1, 1};
@@ -183,8 +261,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
 
     std::unordered_map<const GameObject*, std::unique_ptr<detail::Node>> nodes;
-    std::vector<std::unique_ptr<detail::ColliderProxy>> colliders;
-    std::vector<std::unique_ptr<detail::BodyProxy>> bodies;
+    detail::SlotList<detail::ColliderProxy> colliders;
+    detail::SlotList<detail::BodyProxy> bodies;
     bool structureDirty = false;
     bool bodiesOrderDirty = false;
     bool stepping = false;
