@@ -3,7 +3,9 @@
 
 #include "content/gameplay_ui_builder.hpp"
 
+#include "content/count_up_text.hpp"
 #include "content/held_button.hpp"
+#include "content/race_position.hpp"
 #include "content/textures.hpp"
 #include "content/ui_kit.hpp"
 #include "platform/animation/animator.hpp"
@@ -11,6 +13,7 @@
 #include "platform/kits/input/on_screen_button.hpp"
 #include "platform/kits/input/steering_wheel.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
+#include "core/game_manager.hpp"
 #include "stunt/tolva_game_controller.hpp"
 #include "stunt/tolva_offer_wall.hpp"
 #include "stunt/vehicle_manager.hpp"
@@ -26,6 +29,7 @@ using namespace ui;
 using Controller = Tolva_GameController;
 
 constexpr int kHudOrder = 10;
+constexpr int kRaceMode = 3;
 constexpr int kPanelOrder = 20;
 
 constexpr Color kGasGreen = palette::kLime;
@@ -112,6 +116,38 @@ public:
     }
 };
 
+// The middle of a result card says how the level ended: why it was lost, or the place a race was won
+// in. Filled each time the card shows.
+class ResultCaption : public Component {
+public:
+    Ref<Text> caption;
+    bool failed = false;
+
+    void OnEnable() override {
+        if (!caption) {
+            return;
+        }
+        const GameManager& session = GameManager::Instance();
+        const bool race = session.currentMode == kRaceMode;
+        if (!failed) {
+            if (race && session.playerRank >= 1) {
+                caption->text = RacePosition::Ordinal(session.playerRank) + " PLACE!";
+            }
+            return;
+        }
+        // The countdown marks the session when it is the clock that ended the level.
+        const bool clockRanOut = session.showStats;
+        if (race && session.playerRank > 1) {
+            caption->text = "A RIVAL FINISHED FIRST: YOU CAME " + RacePosition::Ordinal(session.playerRank);
+        } else if (clockRanOut) {
+            caption->text = "TIME UP!";
+        } else {
+            caption->text = "OUT OF CHANCES!";
+        }
+    }
+    void Refs(RefVisitor& v) override { v(caption); }
+};
+
 RectTransform* RectOf(GameObject* go) {
     return static_cast<RectTransform*>(go->transform());
 }
@@ -196,8 +232,11 @@ Text* AmountRow(Transform* card, std::string name, std::string_view caption, flo
           {30.0f, 0.0f}, {320.0f, static_cast<float>(fontSize) + 20.0f}, TextAnchor::MiddleLeft);
     const float coin = static_cast<float>(fontSize);
     Icon(row->transform(), "Coin", "coin", palette::kWhite, AnchorPreset::MiddleCenter, {40.0f, 0.0f}, {coin, coin});
-    return Label(row->transform(), "Amount", "0", fontSize, palette::kSunYellow, AnchorPreset::MiddleRight,
-                 {-30.0f, 0.0f}, {300.0f, static_cast<float>(fontSize) + 20.0f}, TextAnchor::MiddleRight);
+    Text* amount = Label(row->transform(), "Amount", "0", fontSize, palette::kSunYellow, AnchorPreset::MiddleRight,
+                         {-30.0f, 0.0f}, {300.0f, static_cast<float>(fontSize) + 20.0f}, TextAnchor::MiddleRight);
+    // What the player sees rolls to the amount; the amount's own text stays the number.
+    CountUpText::Attach(*amount);
+    return amount;
 }
 
 // A notice that pops up over a video button when no video can be played ("NoVideoAnim").
@@ -362,6 +401,7 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     Icon(wallet->transform(), "Coin", "coin", palette::kWhite, AnchorPreset::MiddleLeft, {16.0f, 0.0f}, {80.0f, 80.0f});
     ui.totalCoins = Label(wallet->transform(), "TotalCoins", "0", 56, palette::kSunYellow, AnchorPreset::MiddleRight,
                           {-22.0f, 0.0f}, {220.0f, 90.0f}, TextAnchor::MiddleRight);
+    CountUpText::Attach(*ui.totalCoins);
 
     GameObject* pickups =
         Panel(hud, "LevelCoinsBadge", AnchorPreset::TopRight, {-30.0f, -156.0f}, {340.0f, 90.0f}, palette::kNight);
@@ -454,6 +494,9 @@ ResultTexts ResultRows(Transform* card) {
     ResultTexts texts;
     texts.earned = AmountRow(card, "RewardRow", "REWARD", 190.0f, 76);
     texts.total = AmountRow(card, "TotalRow", "TOTAL", 70.0f, 52);
+    // The reward counts up from nothing as the card opens, and the total climbs by it.
+    texts.earned->GetComponentInChildren<CountUpText>(true)->fromZeroOnShow = true;
+    texts.total->GetComponentInChildren<CountUpText>(true)->raisedBy = texts.earned;
     return texts;
 }
 
@@ -475,6 +518,13 @@ void ResultButtons(Transform* card, Controller& controller, bool withNext) {
 void BuildLevelFail(Transform* panels, Controller& controller) {
     Modal m = MakeModal(panels, "LevelFailPanel", {1200.0f, 820.0f}, palette::kCherry, "LEVEL FAILED");
     const ResultTexts texts = ResultRows(m.card);
+    auto* reason = m.panel->AddComponent<ResultCaption>();
+    reason->failed = true;
+    reason->caption = Label(m.card, "Reason", "", 60, palette::kWhite, AnchorPreset::MiddleCenter, {0.0f, -110.0f},
+                            {1100.0f, 110.0f});
+    reason->caption->resizeTextForBestFit = true;
+    reason->caption->resizeTextMinSize = 36;
+    reason->caption->resizeTextMaxSize = 60;
     ResultButtons(m.card, controller, false);
     Gameplay_UI& ui = controller.gameplay_UI;
     ui.levelFailedCoins = texts.earned;
@@ -485,6 +535,8 @@ void BuildLevelFail(Transform* panels, Controller& controller) {
 void BuildLevelComplete(Transform* panels, Controller& controller) {
     Modal m = MakeModal(panels, "LevelCompletePanel", {1200.0f, 820.0f}, palette::kLime, "LEVEL COMPLETE!");
     const ResultTexts texts = ResultRows(m.card);
+    // A won race names its place in the title ribbon.
+    m.panel->AddComponent<ResultCaption>()->caption = m.card->Find("Title")->gameObject()->GetComponent<Text>();
     ResultButtons(m.card, controller, true);
 
     // The doubling offer sits in a frame of its own, which goes once the doubled reward is paid.
@@ -508,6 +560,7 @@ void BuildLevelComplete(Transform* panels, Controller& controller) {
 
 void BuildGameComplete(Transform* panels, Controller& controller) {
     Modal m = MakeModal(panels, "GameCompletePanel", {1200.0f, 820.0f}, palette::kSunYellow, "ALL LEVELS CLEARED!");
+    m.panel->AddComponent<ResultCaption>()->caption = m.card->Find("Title")->gameObject()->GetComponent<Text>();
     Label(m.card, "Body", "YOU BEAT EVERY LEVEL OF THIS MODE", 44, palette::kSunYellow, AnchorPreset::MiddleCenter,
           {0.0f, -110.0f}, {1000.0f, 80.0f});
     const ResultTexts texts = ResultRows(m.card);
@@ -601,6 +654,17 @@ GameplayUIObjects BuildGameplayUI(Tolva_GameController& controller) {
     BuildControlsSelection(panels, controller, out);
     BuildLoading(panels, controller);
     return out;
+}
+
+void BuildRacePositionBadge(const GameplayUIObjects& ui) {
+    GameObject* badge = Panel(ui.hudCanvas->transform(), "RacePositionBadge", AnchorPreset::TopLeft, {30.0f, -300.0f},
+                              {300.0f, 120.0f}, palette::kNight);
+    badge->GetComponent<Image>()->raycastTarget = false;
+    Label(badge->transform(), "Caption", "POS", 40, palette::kWhite, AnchorPreset::MiddleLeft, {20.0f, 0.0f},
+          {100.0f, 90.0f}, TextAnchor::MiddleLeft);
+    Text* place = Label(badge->transform(), "Position", "", 68, palette::kSunYellow, AnchorPreset::MiddleRight,
+                        {-20.0f, 0.0f}, {180.0f, 100.0f}, TextAnchor::MiddleRight);
+    badge->AddComponent<RacePosition>()->positionText = place;
 }
 
 } // namespace tolva

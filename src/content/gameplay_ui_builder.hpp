@@ -35,4 +35,7 @@ struct GameplayUIObjects {
 // starts hidden.
 GameplayUIObjects BuildGameplayUI(Tolva_GameController& controller);
 
+// The race's live place ("2 / 6") on the HUD, under the buttons on the left.
+void BuildRacePositionBadge(const GameplayUIObjects& ui);
+
 } // namespace tolva

@@ -449,6 +449,9 @@ void BuildStuntScene(int mode) {
 
     // The HUD, the panels and the two on-screen control layouts.
     const GameplayUIObjects ui = BuildGameplayUI(*controller);
+    if (mode == 3) {
+        BuildRacePositionBadge(ui);
+    }
 
     for (const VehicleSpec& spec : Vehicles()) {
         Gameplay_PlayerProps props;

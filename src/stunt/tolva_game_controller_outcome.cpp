@@ -396,6 +396,8 @@ void Tolva_GameController::ShowCoinTotals() {
     Show(gameplay_UI.levelCompleteTotal, coins);
     Show(gameplay_UI.levelFailTotal, coins);
     Show(gameplay_UI.gameCompleteTotal, coins);
+    // The HUD's balance shows behind the result panel: it must not tell an older story.
+    Show(gameplay_UI.totalCoins, coins);
 }
 
 void Tolva_GameController::CalculateRewardAmount() {
