@@ -2,9 +2,13 @@
 // the frame loop headless (fixed 1/60 s frames, as fast as the CPU allows) or in a window.
 
 #include "autoplay.hpp"
+#include "command_line.hpp"
 #include "platform/core/frame_stats.hpp"
 
 #include "content/game_scenes.hpp"
+#include "content/stunt_levels.hpp"
+#include "content/stunt_scenes.hpp"
+#include "content/vehicles.hpp"
 #include "content/sound_bank.hpp"
 #include "core/game_manager.hpp"
 #include "platform/core/engine.hpp"
@@ -19,41 +23,15 @@
 #include "render/window_runner.hpp"
 #endif
 
-#include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <string>
 
 namespace tolva {
 namespace {
-
-struct RunOptions {
-    bool headless = false;
-    bool autoplay = false;
-    std::string scene;
-    std::optional<int> mode;
-    std::optional<int> level;
-    std::optional<int> vehicle;
-    std::optional<int> sky;
-    std::string dataDir;
-    std::optional<long> frames;
-    std::optional<double> seconds;
-    bool offline = false;
-    std::optional<int> memoryMb;
-    std::string window = "1280x720";
-    bool fullscreen = false;
-    float renderScale = 1.0f;
-    std::string screenshotDir;
-    double screenshotEvery = 0.0;
-    bool stats = false;
-    std::optional<std::uint32_t> seed;
-    std::string logFile;
-};
-
-constexpr int kExitBadArguments = 2;
 
 // The front end's choices, as if the player had made them, so any level can be played directly.
 void PresetSession(const RunOptions& options) {
@@ -106,38 +84,14 @@ int RunHeadless(Engine& engine, const RunOptions& options) {
 }
 
 int Run(int argc, char** argv) {
+    PresetLimits limits;
+    limits.vehicles = static_cast<int>(Vehicles().size());
+    limits.skies = StuntSkyCount();
+    limits.levels = StuntLevelCount;
+    limits.defaultMode = GameManager::Instance().currentMode;
     RunOptions options;
-    CLI::App cli{"Tolva Stunts: a car-stunt driving game"};
-    cli.add_flag("--headless", options.headless, "No window and no audio device; fixed 1/60 s frames");
-    cli.add_flag("--autoplay", options.autoplay, "The game plays itself through the real UI and car");
-    cli.add_option("--scene", options.scene, "Start this scene (default: the consent scene)");
-    cli.add_option("--mode", options.mode, "Preset mode: 0 GT, 1 Mega ramp, 2 Impossible, 3 Multiplayer, 4 Endless")
-        ->check(CLI::Range(0, 4));
-    cli.add_option("--level", options.level, "Preset level (1-based)")->check(CLI::PositiveNumber);
-    cli.add_option("--vehicle", options.vehicle, "Preset vehicle (1-based)")->check(CLI::PositiveNumber);
-    cli.add_option("--sky", options.sky, "Preset sky (1-based)")->check(CLI::PositiveNumber);
-    cli.add_option("--data-dir", options.dataDir, "Folder for the game's files");
-    auto* frames = cli.add_option("--frames", options.frames, "End after N frames")->check(CLI::NonNegativeNumber);
-    cli.add_option("--seconds", options.seconds, "End after S seconds of game time")
-        ->check(CLI::NonNegativeNumber)
-        ->excludes(frames);
-    cli.add_flag("--offline", options.offline, "Make the internet unreachable");
-    cli.add_option("--memory-mb", options.memoryMb, "Device memory the ad tiers see")->check(CLI::PositiveNumber);
-    cli.add_option("--window", options.window, "Window size WxH")->default_str("1280x720");
-    cli.add_flag("--fullscreen", options.fullscreen, "Full screen window");
-    cli.add_option("--render-scale", options.renderScale, "Render at this fraction of the window size")
-        ->check(CLI::Range(0.25f, 2.0f));
-    cli.add_option("--screenshot-dir", options.screenshotDir, "Folder for screenshots");
-    cli.add_option("--screenshot-every", options.screenshotEvery, "Take a screenshot every S seconds")
-        ->check(CLI::NonNegativeNumber);
-    cli.add_flag("--stats", options.stats, "Print frame-time and memory statistics at exit");
-    cli.add_option("--seed", options.seed, "Seed the random generator so a run can be repeated");
-    cli.add_option("--log-file", options.logFile, "Also write log lines to this file");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        const int code = cli.exit(error);
-        return code == 0 ? 0 : kExitBadArguments;
+    if (const auto status = ParseCommandLine(argc, argv, limits, options, std::cout, std::cerr)) {
+        return *status;
     }
 
     if (!options.logFile.empty() && !Debug::SetLogFile(options.logFile)) {

@@ -544,4 +544,8 @@ void RegisterStuntScenes() {
     }
 }
 
+int StuntSkyCount() {
+    return static_cast<int>(std::size(kSkies));
+}
+
 } // namespace tolva

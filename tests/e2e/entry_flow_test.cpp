@@ -64,6 +64,13 @@ TEST(CommandLine, StatsAndBadArguments) {
     EXPECT_EQ(unknown.exitStatus, 2);
     EXPECT_NE(unknown.output.find("MyMainMenu"), std::string::npos) << "the known scenes are listed";
     EXPECT_EQ(RunGame({"--headless", "--mode", "9"}).exitStatus, 2);
+
+    // A vehicle the garage does not have once spawned no car and retried the level for ever.
+    const GameRun vehicle =
+        RunGame({"--headless", "--autoplay", "--vehicle", "99", "--frames", "60", "--data-dir", data.path().string()});
+    EXPECT_EQ(vehicle.exitStatus, 2);
+    EXPECT_NE(vehicle.output.find("the vehicles are 1 to "), std::string::npos) << vehicle.output;
+    EXPECT_EQ(vehicle.output.find("summary:"), std::string::npos) << "a refused command line runs no session";
 }
 
 } // namespace
