@@ -51,8 +51,23 @@ bool Visible(const std::array<Plane, 6>& planes, const Bounds& box) {
     return true;
 }
 
+// How far the eye is from the box (0 inside it): a large batch's centre says nothing about how near
+// its nearest pixels are.
+float DistanceToBox(const Bounds& box, const Vector3& eye) {
+    const Vector3 d = eye - box.center;
+    const Vector3 outside{std::max(std::fabs(d.x) - box.extents.x, 0.0f), std::max(std::fabs(d.y) - box.extents.y, 0.0f),
+                          std::max(std::fabs(d.z) - box.extents.z, 0.0f)};
+    return outside.magnitude();
+}
+
 bool InMask(int mask, int layer) {
     return layer >= 0 && layer < 32 && ((static_cast<unsigned>(mask) >> static_cast<unsigned>(layer)) & 1u) != 0;
+}
+
+// A material drawn from both sides: "_Cull" 0, for a surface that is a single sheet. Everything else the
+// game builds is closed and faces outwards, so its back faces are hidden and need no pixels.
+bool TwoSided(const Material& material) {
+    return material.HasProperty("_Cull") && material.GetFloat("_Cull", 2.0f) < 0.5f;
 }
 
 bool IsLit(const std::string& shader) {
@@ -347,6 +362,7 @@ void SceneRenderer::Submit(const Draw& draw) {
         return;
     }
     SetMaterial(*program, *draw.material);
+    SetCulling(!TwoSided(*draw.material));
     glBindVertexArray(draw.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
     constexpr auto stride = static_cast<GLsizei>(sizeof(Instance));
@@ -369,8 +385,21 @@ void SceneRenderer::Submit(const Draw& draw) {
     ++m_drawCalls;
 }
 
+void SceneRenderer::SetCulling(bool cull) {
+    if (cull == m_culling) {
+        return;
+    }
+    m_culling = cull;
+    if (cull) {
+        glEnable(GL_CULL_FACE);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+}
+
 void SceneRenderer::DrawSky(const Camera& camera, float aspect) {
     const Material& sky = *RenderSettings::skybox;
+    SetCulling(false);
     // The sky is drawn without the camera's position, so it is infinitely far away.
     Matrix4x4 rotationOnly = camera.worldToCameraMatrix();
     rotationOnly.at(0, 3) = rotationOnly.at(1, 3) = rotationOnly.at(2, 3) = 0.0f;
@@ -418,7 +447,11 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
     glViewport(vx, vy, vw, vh);
     glScissor(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
+    // Meshes face outwards clockwise once the game's left-handed axes are turned into OpenGL's.
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
     glDisable(GL_CULL_FACE);
+    m_culling = false;
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     const Color bg = camera.backgroundColor;
@@ -466,7 +499,8 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
         draw.layer = batch.layer;
         draw.firstInstance = m_instances.size();
         draw.instanceCount = 1;
-        draw.distance = (batch.bounds.center - eye).magnitude() - batch.bounds.extents.magnitude();
+        draw.distance = DistanceToBox(batch.bounds, eye);
+        draw.size = batch.bounds.extents.magnitude();
         pushInstance(Matrix4x4::identity());
         opaque.push_back(draw);
     }
@@ -514,13 +548,18 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
         draw.distance = 1e30f;
         for (std::size_t index : members) {
             pushInstance(m_items[index].model);
-            draw.distance = std::min(draw.distance, (m_items[index].bounds.center - eye).magnitude());
+            draw.distance = std::min(draw.distance, DistanceToBox(m_items[index].bounds, eye));
+            draw.size = std::max(draw.size, m_items[index].bounds.extents.magnitude());
         }
         opaque.push_back(draw);
     }
 
-    // Near things first, so the depth test spares the software rasteriser the hidden pixels.
-    std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.distance < b.distance; });
+    // Near things first, so the depth test spares the software rasteriser the hidden pixels; of things
+    // equally near (the eye inside both the track's box and the car's), the smaller first: the ground,
+    // the largest, comes last and shades only what nothing else covers.
+    std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.size < b.size;
+    });
     std::sort(blended.begin(), blended.end(), [](const Draw& a, const Draw& b) { return a.distance > b.distance; });
 
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
@@ -544,8 +583,10 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
     for (const Draw& draw : blended) {
         Submit(draw);
     }
+    SetCulling(false);
     DrawParticles(camera, viewProjection);
     m_current = nullptr;
+    glFrontFace(GL_CCW);
 
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

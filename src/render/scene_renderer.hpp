@@ -55,6 +55,7 @@ private:
         std::size_t firstInstance = 0;
         std::size_t instanceCount = 0;
         float distance = 0.0f;
+        float size = 0.0f; // half the diagonal of its box
         bool blended = false;
     };
     struct SunLight {
@@ -84,6 +85,7 @@ private:
     void ApplyLights(GlProgram& program, int layer);
     void SetMaterial(GlProgram& program, const Material& material);
     void Submit(const Draw& draw);
+    void SetCulling(bool cull);
     void DrawParticles(const Camera& camera, const Matrix4x4& viewProjection);
 
     GpuMeshCache& m_meshes;
@@ -116,6 +118,7 @@ private:
     std::vector<const Light*> m_lamps;
     std::vector<Instance> m_instances;
     int m_drawCalls = 0;
+    bool m_culling = false;
 };
 
 } // namespace tolva

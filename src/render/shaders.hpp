@@ -136,12 +136,21 @@ void main() {
         vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(clamp(d.y, -1.0, 1.0)) / 3.1415927 + 0.5);
         rgb = texture(uTexture, uv).rgb * uTint.rgb;
     } else if (d.y >= 0.0) {
-        rgb = mix(uHorizon, uSkyTint, pow(d.y, 0.5));
+        rgb = mix(uHorizon, uSkyTint, sqrt(d.y));
     } else {
         rgb = mix(uHorizon, uGround, pow(-d.y, 0.35));
     }
+    // The glow by multiplying out s^12, and the disc only near the sun: elsewhere s^900 is below 1e-8.
+    // Every pixel of open sky runs this, and each pow costs a logarithm and an exponential.
     float s = max(dot(d, uSunDirection), 0.0);
-    rgb += uSunColor * (pow(s, 900.0) * 1.5 + pow(s, 12.0) * 0.18);
+    float s2 = s * s;
+    float s4 = s2 * s2;
+    float glow = s4 * s4 * s4;
+    float disc = 0.0;
+    if (s > 0.98) {
+        disc = pow(s, 900.0);
+    }
+    rgb += uSunColor * (disc * 1.5 + glow * 0.18);
     fragColor = vec4(rgb, 1.0);
 }
 )";

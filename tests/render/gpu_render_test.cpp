@@ -20,6 +20,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace tolva {
@@ -45,11 +46,13 @@ void ExpectColor(const Texture2D& texture, int x, int y, Rgb expected, const cha
     EXPECT_NEAR(got.b, expected.b, tolerance) << what << " at " << x << "," << y;
 }
 
+// A square sheet facing -z, towards a camera at the origin: clockwise as seen from its front, as every
+// mesh of the game is wound.
 MeshPtr Quad(float half) {
     auto mesh = std::make_shared<Mesh>();
     mesh->vertices = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
     mesh->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    mesh->triangles() = {0, 1, 2, 0, 2, 3};
+    mesh->triangles() = {0, 2, 1, 0, 3, 2};
     mesh->RecalculateNormals();
     mesh->RecalculateBounds();
     return mesh;
@@ -238,6 +241,26 @@ TEST_F(GpuRenderTest, FogHidesFarThingsInTheFogColourAndTheSkyShowsItsGradient) 
     const Rgb bottom = PixelOf(shot, 5, 1);
     EXPECT_GT(top.b, top.r + 60) << "the sky overhead is blue";
     EXPECT_GT(bottom.r, bottom.b + 30) << "the ground colour is below the horizon";
+}
+
+TEST_F(GpuRenderTest, BackFacesAreNotDrawnUnlessTheMaterialIsTwoSided) {
+    Compositor();
+    Material twoSided = Unlit(Color::green());
+    twoSided.SetFloat("_Cull", 0.0f);
+    world->BuildScene("Sides", [&] {
+        MakeCamera(Color::black());
+        MakeQuad("Front", Quad(0.3f), Unlit(Color::red()), {-0.6f, 0.0f, 2.0f});
+        GameObject* back = MakeQuad("Back", Quad(0.3f), Unlit(Color::red()), {0.0f, 0.0f, 2.0f});
+        back->transform()->SetEulerAngles({0.0f, 180.0f, 0.0f});
+        GameObject* sheet = MakeQuad("Sheet", Quad(0.3f), twoSided, {0.6f, 0.0f, 2.0f});
+        sheet->transform()->SetEulerAngles({0.0f, 180.0f, 0.0f});
+    });
+    world->Step();
+    const Texture2D shot = Shot();
+    const int third = kWidth / 2 - static_cast<int>(0.6f / 2.0f / std::tan(30.0f * Mathf::Deg2Rad) * kHeight / 2);
+    ExpectColor(shot, third, kHeight / 2, {255, 0, 0}, "a face towards the camera");
+    ExpectColor(shot, kWidth / 2, kHeight / 2, {0, 0, 0}, "a face turned away is culled");
+    ExpectColor(shot, kWidth - third, kHeight / 2, {0, 255, 0}, "a two-sided sheet shows its back");
 }
 
 TEST_F(GpuRenderTest, ParticlesShowAsCameraFacingBlobs) {
