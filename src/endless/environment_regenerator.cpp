@@ -19,13 +19,9 @@ void EnvironmentRegenerator::Regenerate() {
         return;
     }
     std::stable_sort(patches.begin(), patches.end(), SortListByTransformZAscending());
-    GameObject* rearmost = patches.front().get();
-    rearmost->transform()->SetPosition(FindNextPatchPosition());
+    patches.front()->transform()->SetPosition(FindNextPatchPosition());
     // The moved patch goes to the end of the list, where the next sort would put it anyway.
     std::rotate(patches.begin(), patches.begin() + 1, patches.end());
-    for (PatchEndTrigger* trigger : rearmost->GetComponentsInChildren<PatchEndTrigger>(true)) {
-        trigger->Rearm();
-    }
 }
 
 Vector3 EnvironmentRegenerator::FindNextPatchPosition() const {
@@ -37,6 +33,12 @@ Vector3 EnvironmentRegenerator::FindNextPatchPosition() const {
 
 void PatchEndTrigger::Start() {
     environmentRegenerator = GetComponentInParent<EnvironmentRegenerator>();
+}
+
+void PatchEndTrigger::OnTriggerEnter(Collider& other) {
+    if (IsPlayerCar(other)) {
+        m_armed = true;
+    }
 }
 
 void PatchEndTrigger::OnTriggerExit(Collider& other) {

@@ -29,18 +29,18 @@ public:
     static SortListByTransformZ SortListByTransformZAscending() { return {}; }
 };
 
-// The end of a patch: the first exit of the player's car moves the rearmost patch to the front; later
-// exits (another collider of the same car) do nothing until this trigger's patch has moved again.
+// The end of a patch: the first exit of the player's car moves the rearmost patch to the front. Later
+// exits of the same pass (another collider of the car, or the one still inside when this patch itself
+// was the one moved away) do nothing: only the car's next entry arms the trigger again.
 class PatchEndTrigger : public Component {
 public:
     Ref<EnvironmentRegenerator> environmentRegenerator;
 
     void Start() override;
+    void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
     void Refs(RefVisitor& v) override { v(environmentRegenerator); }
 
-    // Its patch moved to the front: the next exit counts again.
-    void Rearm() { m_armed = true; }
     bool armed() const { return m_armed; }
 
 private:

@@ -1,0 +1,115 @@
+#include "content/game_scenes.hpp"
+#include "content/vehicles.hpp"
+#include "core/ad_services.hpp"
+#include "core/game_manager.hpp"
+#include "core/save_data.hpp"
+#include "core/tolva_save_load.hpp"
+#include "endless/checkpoint.hpp"
+#include "endless/environment_regenerator.hpp"
+#include "endless/fog_changer.hpp"
+#include "endless/gameplay_controller.hpp"
+#include "endless/lane_manager.hpp"
+#include "endless/pickup.hpp"
+#include "endless/traffic_car.hpp"
+#include "endless/traffic_pooling.hpp"
+#include "platform/kits/input/on_screen_button.hpp"
+#include "platform/kits/input/virtual_buttons.hpp"
+#include "platform/core/input.hpp"
+#include "platform/physics/collider.hpp"
+
+#include "support/test_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace tolva {
+namespace {
+
+class EndlessSceneTest : public ::testing::Test {
+protected:
+    EndlessSceneTest() { Reset(); }
+    ~EndlessSceneTest() override { Reset(); }
+    static void Reset() {
+        SaveData::ResetForTests();
+        Tolva_SaveLoad::ResetForTests();
+        GameManager::ResetForTests();
+        VirtualButtons::ResetForTests();
+        AdManagerApi::Register(nullptr);
+        AdPlacementSwitches::Register(nullptr);
+        Checkpoint::OnCheckpointPicked.Clear();
+    }
+    test::TestWorld world;
+};
+
+TEST_F(EndlessSceneTest, TheHighwayHasItsLanesCarsZonesAndTraffic) {
+    RegisterGameScenes();
+    ASSERT_TRUE(world.engine().StartScene("Endless"));
+    world.StepSeconds(2.0);
+
+    const LaneManager* lanes = LaneManager::Instance();
+    ASSERT_NE(lanes, nullptr);
+    EXPECT_EQ(lanes->totalLanes.size(), 5u);
+    const GameplayController* run = GameplayController::Instance();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->players.size(), Vehicles().size()) << "one car per garage vehicle";
+    ASSERT_TRUE(run->player);
+    EXPECT_EQ(run->currentGameState, GameState::PLAYING);
+
+    const TrafficPooling* traffic = TrafficPooling::Instance();
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_GE(traffic->_trafficCars.size(), 28u);
+    std::set<std::string> kinds;
+    for (const Ref<TrafficCar>& car : traffic->_trafficCars) {
+        kinds.insert(car->gameObject()->name);
+    }
+    EXPECT_GE(kinds.size(), 4u);
+
+    const auto* road = FindObjectOfType<EnvironmentRegenerator>();
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(road->patches.size(), 5u);
+    std::set<int> zones;
+    for (const FogChanger* fog : FindObjectsOfType<FogChanger>()) {
+        zones.insert(static_cast<int>(fog->NextPatch));
+    }
+    EXPECT_EQ(zones.size(), 5u) << "city, autumn, desert, snow and the bridge";
+    int bolts = 0;
+    for (const Pickup* pickup : FindObjectsOfType<Pickup>()) {
+        bolts += pickup->pickupType == PickupType::BOLT ? 1 : 0;
+        // Where the car rides, so driving through collects it.
+        EXPECT_NEAR(pickup->transform()->position().y, 1.0f, 0.5f);
+    }
+    EXPECT_EQ(bolts % 3, 0) << "bolts come in sets of three: the third fills the booster";
+
+    // The road's collision is boxes, not a triangle mesh.
+    EXPECT_TRUE(FindObjectsOfType<MeshCollider>().empty());
+    for (const char* name : {"LEFT", "RIGHT"}) {
+        bool found = false;
+        for (const OnScreenButton* button : FindObjectsOfType<OnScreenButton>()) {
+            found = found || button->buttonName == name;
+        }
+        EXPECT_TRUE(found) << name;
+    }
+}
+
+TEST_F(EndlessSceneTest, TheArrowKeysPressTheOnScreenLaneButtons) {
+    RegisterGameScenes();
+    ASSERT_TRUE(world.engine().StartScene("Endless"));
+    world.StepSeconds(1.0);
+    LaneManager* lanes = LaneManager::Instance();
+    ASSERT_EQ(lanes->currentLane, 2);
+    Input::QueueKey(KeyCode::RightArrow, true);
+    world.Step(2);
+    Input::QueueKey(KeyCode::RightArrow, false);
+    world.Step(2);
+    EXPECT_EQ(lanes->currentLane, 3);
+    Input::QueueKey(KeyCode::LeftArrow, true);
+    world.Step(2);
+    Input::QueueKey(KeyCode::LeftArrow, false);
+    world.Step(2);
+    EXPECT_EQ(lanes->currentLane, 2);
+}
+
+} // namespace
+} // namespace tolva
