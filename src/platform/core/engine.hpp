@@ -190,6 +190,9 @@ private:
     friend struct CloneContext;
     friend const std::vector<GameObject*>& detail::LoadedObjects();
 
+    // Waits and deadlines compare against clocks that are sums of 1/60 s steps.
+    static constexpr double kTimeTolerance = 1e-9;
+
     struct TimedDestroy {
         RefBase target;
         double deadline;
