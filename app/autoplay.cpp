@@ -92,6 +92,7 @@ void Autoplay::EndOfFrame() {
     if (IsStuntLevel(m_scene)) {
         Drive();
         m_view.Frame();
+        m_stuntNarrator.Watch();
     } else if (m_scene == kEndlessSceneName) {
         m_endless.Drive();
     }
@@ -164,6 +165,7 @@ void Autoplay::OnSceneStarted(const std::string& scene) {
     std::string what = scene;
     if (IsStuntLevel(scene)) {
         what += " level " + std::to_string(GameManager::Instance().selectedLevel + 1);
+        m_stuntNarrator.LevelStarted();
     }
     Debug::Log("scene: " + what + " at " + FormatFixed(Time::realtimeSinceStartup(), 1) + " s");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autoplay_endless.hpp"
+#include "autoplay_stunt.hpp"
 #include "autoplay_view.hpp"
 #include "platform/core/engine.hpp"
 
@@ -44,6 +45,7 @@ private:
     bool m_haveBaseline = false;
     Progress m_baseline;
     ViewWatch m_view;
+    StuntLevelNarrator m_stuntNarrator;
 };
 
 } // namespace tolva

@@ -4,6 +4,7 @@
 #include "platform/io/log.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -326,6 +327,34 @@ std::vector<float> Beep(float frequency, float seconds) {
     return out;
 }
 
+// A brassy stab that rises through a chord and swells on its top note: the crowd-pleasing sting under
+// a stunt caption. Each caption has its own chord, so the three are told apart by ear.
+std::vector<float> Sting(const std::array<int, 3>& chord, float seconds) {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(seconds, rate);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        float s = 0.0f;
+        for (std::size_t n = 0; n < chord.size(); ++n) {
+            const float local = t - 0.07f * static_cast<float>(n);
+            if (local < 0.0f) {
+                continue;
+            }
+            const float f = Frequency(chord[n]);
+            // The last note is held and swells; the others are short stabs.
+            const bool top = n + 1 == chord.size();
+            const float env = top ? Mathf::Clamp01(local / 0.03f) * Mathf::Clamp01((seconds - t) / 0.25f)
+                                  : Pluck(local, 0.005f, 0.09f);
+            const float vibrato = top ? 1.0f + 0.006f * Sine(5.5f * local) : 1.0f;
+            s += env * (0.6f * Saw(f * vibrato * local) + 0.4f * Square(0.5f * f * local));
+        }
+        out[i] = s;
+    }
+    Fade(out, rate);
+    Normalise(out, 0.75f);
+    return out;
+}
+
 constexpr float kClickSeconds = 0.07f;
 // A UI tick: a click of noise and a short pitched blip.
 std::vector<float> Click(float frequency) {
@@ -498,6 +527,23 @@ struct Recipe {
 
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes = {
+        {SoundBank::kEngine, kEffectRate, Engine},
+        {SoundBank::kSkid, kEffectRate, Skid},
+        {SoundBank::kCheckpoint, kEffectRate, Checkpoint},
+        {SoundBank::kCoin, kEffectRate, Coin},
+        {SoundBank::kNitro, kEffectRate, Nitro},
+        {SoundBank::kCrash, kEffectRate, Crash},
+        {SoundBank::kCheer, kEffectRate, Cheer},
+        {SoundBank::kCountdownBeep, kEffectRate, [] { return Beep(880.0f, 0.16f); }},
+        {SoundBank::kCountdownGo, kEffectRate, [] { return Beep(1760.0f, 0.5f); }},
+        {SoundBank::kClick, kEffectRate, [] { return Click(1400.0f); }},
+        {SoundBank::kClickBack, kEffectRate, [] { return Click(900.0f); }},
+        {SoundBank::kVoiceAmazing, kEffectRate, [] { return Sting({67, 71, 74}, 0.9f); }},
+        {SoundBank::kVoiceImpressive, kEffectRate, [] { return Sting({65, 69, 72}, 1.0f); }},
+        {SoundBank::kVoiceRockOn, kEffectRate, [] { return Sting({64, 67, 71}, 0.8f); }},
+        {SoundBank::kMusicMenu, kMusicRate, [] { return Music(MenuSong()); }},
+        {SoundBank::kMusicRace, kMusicRate, [] { return Music(RaceSong()); }},
+        {SoundBank::kMusicEndless, kMusicRate, [] { return Music(EndlessSong()); }},
         {SoundBank::kEngine, kEffectRate, FramesOf(kEngineShape, kEffectRate), Engine},
         {SoundBank::kSkid, kEffectRate, FramesOf(kSkidShape, kEffectRate), Skid},
         {SoundBank::kCheckpoint, kEffectRate, FramesOf(kCheckpointShape, kEffectRate), Checkpoint},

@@ -27,6 +27,10 @@ public:
     static constexpr std::string_view kCountdownGo = "countdown_go";
     static constexpr std::string_view kClick = "click";
     static constexpr std::string_view kClickBack = "click_back";
+    // Voice-over stings of the stunt captions, by caption: "AMAZING!", "IMPRESSIVE!", "ROCK ON!".
+    static constexpr std::string_view kVoiceAmazing = "voice_amazing";
+    static constexpr std::string_view kVoiceImpressive = "voice_impressive";
+    static constexpr std::string_view kVoiceRockOn = "voice_rock_on";
     // Music loops.
     static constexpr std::string_view kMusicMenu = "music_menu";
     static constexpr std::string_view kMusicRace = "music_race";

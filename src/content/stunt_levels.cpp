@@ -57,6 +57,12 @@ TrackDescription RaceTrack(std::string name, int rivals) {
     return t;
 }
 
+// What flies, floats and grows around each mode's tracks.
+constexpr LevelScenery kGtScenery{.planes = 1, .birdFlocks = 2, .balloons = 2, .trees = 48};
+constexpr LevelScenery kMegaScenery{.planes = 1, .birdFlocks = 1, .balloons = 3, .floatingRocks = 24};
+constexpr LevelScenery kImpossibleScenery{.planes = 1, .birdFlocks = 2, .balloons = 2, .floatingRocks = 36};
+constexpr LevelScenery kRaceScenery{.planes = 2, .birdFlocks = 2, .balloons = 1, .trees = 64};
+
 StuntLevelData Rules(TrackDescription track, int win, int lose, int chances, int seconds, std::string instruction) {
     StuntLevelData d;
     d.track = std::move(track);
@@ -128,6 +134,9 @@ std::vector<StuntLevelData> GtLevels() {
         {Straight{70}, {.coins = 3, .checkpoint = true, .nitro = true}},
     };
     levels.push_back(Rules(l3, 500, 100, 3, 105, "Loop, spiral, jump: keep it clean and beat the clock."));
+    for (StuntLevelData& level : levels) {
+        level.scenery = kGtScenery;
+    }
     return levels;
 }
 
@@ -184,6 +193,9 @@ std::vector<StuntLevelData> MegaLevels() {
         {Straight{120}, {.coins = 2}},
     };
     levels.push_back(Rules(l3, 600, 100, 3, 100, "The biggest drop of them all. Fly far, land straight!"));
+    for (StuntLevelData& level : levels) {
+        level.scenery = kMegaScenery;
+    }
     return levels;
 }
 
@@ -197,7 +209,7 @@ std::vector<StuntLevelData> ImpossibleLevels() {
         {Straight{40}, {.checkpoint = true}},
         {Narrow{60, 6}, {.coins = 3}},
         {Straight{40}},
-        {Hurdle{-2.0f}},
+        {Hurdle{-2.0f, {1.5f, 1.5f, 1.0f}, 1.2f}},
         {Straight{60}},
         {Kicker{15, 10}, {.cameraVoiceOver = 0}},
         {Gap{12}, {.coins = 4}},
@@ -222,7 +234,7 @@ std::vector<StuntLevelData> ImpossibleLevels() {
         {Slope{90, -8}},
         {Curve{90, 45}, {.coins = 2}},
         {Straight{30}, {.checkpoint = true}},
-        {Hurdle{2.0f}},
+        {Hurdle{2.0f, {1.5f, 1.5f, 1.0f}, 1.5f}},
         {Straight{60}},
         {Kicker{20, 10}, {.cameraVoiceOver = 1}},
         {Gap{22}, {.coins = 5}},
@@ -245,13 +257,16 @@ std::vector<StuntLevelData> ImpossibleLevels() {
         {Straight{80}},
         {Spiral{20, -1, -8, 12}, {.coins = 4, .cameraVoiceOver = 1}},
         {Straight{40}, {.checkpoint = true}},
-        {Hurdle{-2.0f}},
+        {Hurdle{-2.0f, {1.5f, 1.5f, 1.0f}, 1.5f}},
         {Straight{50}},
         {Kicker{20, 10}, {.cameraVoiceOver = 2}},
         {Gap{28}, {.coins = 5}},
         {Straight{90}, {.coins = 2}},
     };
     levels.push_back(Rules(l3, 800, 120, 3, 100, "The hardest road in the sky. Narrow, blocked and broken."));
+    for (StuntLevelData& level : levels) {
+        level.scenery = kImpossibleScenery;
+    }
     return levels;
 }
 
@@ -264,6 +279,7 @@ StuntLevelData RaceRules(TrackDescription track, int win, int lose, int rivals, 
     d.timeReward = 0;
     d.rivals = rivals;
     d.rivalPace = pace;
+    d.scenery = kRaceScenery;
     return d;
 }
 

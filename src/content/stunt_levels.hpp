@@ -17,6 +17,15 @@ inline constexpr int kStuntModeCount = 4;
 inline constexpr float kCameraVolumeGameSeconds = 2.0f;
 inline constexpr float kCameraVolumeTimeScale = 0.2f;
 
+// What lives around a level's track, to make it livelier.
+struct LevelScenery {
+    int planes = 0;        // circling high over the track
+    int birdFlocks = 0;    // circling lower
+    int balloons = 0;      // hanging in the air beside the track
+    int trees = 0;         // beside ground-level road
+    int floatingRocks = 0; // drifting below and beside roads in the sky
+};
+
 struct StuntLevelData {
     TrackDescription track;
     // The level's rules, named as the level controller reads them.
@@ -37,6 +46,7 @@ struct StuntLevelData {
     // where the line does not hold a stunt's exact speed.
     int rivals = 0;
     float rivalPace = 1.0f;
+    LevelScenery scenery;
 };
 
 // Levels of a mode; 0 for a mode that has no stunt levels.

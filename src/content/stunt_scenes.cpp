@@ -5,6 +5,7 @@
 
 #include "content/gameplay_ui_builder.hpp"
 #include "content/keyboard_shortcuts.hpp"
+#include "content/level_furniture.hpp"
 #include "content/procedural_meshes.hpp"
 #include "content/process_services.hpp"
 #include "content/racing_line.hpp"
@@ -31,9 +32,7 @@
 #include "platform/kits/vehicle/vehicle_registry.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
-#include "stunt/camera_angle_changer.hpp"
-#include "stunt/coins_pickup.hpp"
-#include "stunt/finish_animation.hpp"
+#include "stunt/levels_loader.hpp"
 #include "stunt/random_ai_car_color.hpp"
 #include "stunt/start_animation.hpp"
 #include "stunt/tolva_game_controller.hpp"
@@ -66,6 +65,8 @@ class LevelSceneStarter : public Component {
 public:
     Ref<Tolva_GameController> controller;
     Ref<StartAnimation> intro;
+    // The race opens with its cut scene, which hands over to the fly-over itself.
+    bool openedByCutScene = false;
 
     void Awake() override {
         if (controller) {
@@ -73,7 +74,7 @@ public:
         }
     }
     void Start() override {
-        if (intro) {
+        if (intro && !openedByCutScene) {
             intro->SetInitialValues();
         }
     }
@@ -156,29 +157,13 @@ void Spin(GameObject* go, float degreesPerSecond) {
     spin->tweens.push_back(tween);
 }
 
-ParticleSystem* Confetti(Transform* parent, const Vector3& position, Color color) {
-    GameObject* go = GameObject::Create("Celebration", parent);
-    go->transform()->SetLocalPosition(position);
-    auto* burst = go->AddComponent<ParticleSystem>();
-    burst->loop = true;
-    burst->emissionRate = 60.0f;
-    burst->startLifetime = {1.0f, 2.0f};
-    burst->startSpeed = {6.0f, 12.0f};
-    burst->startSize = {0.2f, 0.4f};
-    burst->startColor = color;
-    burst->gravityModifier = 0.6f;
-    go->AddComponent<MeshRenderer>()->materials = {Material("Confetti", Color::white())};
-    go->GetComponent<MeshRenderer>()->materials[0].shader = "Particle";
-    go->SetActive(false);
-    return burst;
-}
-
 struct LevelObjects {
     GameObject* level = nullptr;
     GameObject* spawn = nullptr;
     std::vector<Transform*> rivalGrid;
     std::vector<float> rivalLanes;
     std::vector<Transform*> introPoses;
+    float roadHalfWidth = 0.0f;
 };
 
 // The level template: the track, its collider, its racing line and every marker as a scene object.
@@ -209,7 +194,10 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
         ground->AddComponent<BoxCollider>()->size = {3000.0f, 1.0f, 3000.0f};
     }
 
+    out.roadHalfWidth = 0.5f * data.track.roadWidth;
     int coinIndex = 0;
+    const TrackMarker* finish = nullptr;
+    const TrackMarker* park = nullptr;
     for (const TrackMarker& marker : track.markers) {
         switch (marker.kind) {
         case MarkerKind::Spawn:
@@ -239,53 +227,18 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
             Spin(go, 120.0f);
             break;
         }
-        case MarkerKind::Coin: {
-            GameObject* go = Marker(root, ("Coin" + std::to_string(++coinIndex)).c_str(), marker);
-            auto* sphere = go->AddComponent<SphereCollider>();
-            sphere->radius = 1.2f;
-            sphere->isTrigger = true;
-            go->AddComponent<CoinsPickup>();
-            Visual(go->transform(), "CoinModel", meshes::Coin(), {Material("Coin", Color::white())});
-            Spin(go, 180.0f);
+        case MarkerKind::Coin:
+            BuildCoin(root, "Coin" + std::to_string(++coinIndex), marker);
             break;
-        }
-        case MarkerKind::CameraAngle: {
-            GameObject* go = Marker(root, "CameraAngle", marker);
-            Trigger(go, marker.size, "Untagged");
-            auto* changer = go->AddComponent<CameraAngleChanger>();
-            changer->resetTime = kCameraVolumeGameSeconds;
-            changer->slowDownTimeScale = kCameraVolumeTimeScale;
-            go->AddComponent<AudioSource>()->playOnAwake = false;
+        case MarkerKind::CameraAngle:
+            BuildCameraAngleVolume(root, marker, track);
             break;
-        }
-        case MarkerKind::Finish: {
-            GameObject* go = Marker(root, "Finish", marker);
-            Trigger(go, marker.size, Tags::finishTag);
-            GameObject* gate = Visual(go->transform(), "FinishGate", meshes::Gate(marker.size.x, 8.0f),
-                                      {Material("FinishPost", Color::FromBytes(232, 36, 72)),
-                                       Material("FinishBanner", Color::white())});
-            gate->GetComponent<MeshRenderer>()->materials[1].mainTexture = Textures::Get("checker");
-            gate->transform()->SetLocalPosition({0.0f, -marker.size.y * 0.5f, 0.0f});
-            // Direct children of the finish are its celebration, shown when the player crosses.
-            Confetti(go->transform(), {-marker.size.x * 0.5f, 6.0f, 0.0f}, Color::FromBytes(255, 204, 0));
-            Confetti(go->transform(), {marker.size.x * 0.5f, 6.0f, 0.0f}, Color::FromBytes(232, 36, 72));
+        case MarkerKind::Finish:
+            finish = &marker;
             break;
-        }
-        case MarkerKind::FinishPark: {
-            GameObject* park = Marker(root, "FinishPark", marker);
-            GameObject* carPoint = GameObject::Create("CarPoint", park->transform());
-            auto* finish = park->AddComponent<FinishAnimation>();
-            finish->carPoint = carPoint->transform();
-            for (int i = 0; i < 2; ++i) {
-                GameObject* cam = GameObject::Create(i == 0 ? "VictoryCam" : "DefeatCam", park->transform());
-                cam->transform()->SetLocalPosition({i == 0 ? 7.0f : -7.0f, 3.0f, 9.0f});
-                cam->transform()->LookAt(park->transform()->position() + Vector3{0.0f, 1.0f, 0.0f});
-                cam->AddComponent<Camera>()->depth = 1.0f;
-                cam->SetActive(false);
-                (i == 0 ? finish->victoryCams : finish->defeatCams).push_back(cam);
-            }
+        case MarkerKind::FinishPark:
+            park = &marker;
             break;
-        }
         case MarkerKind::SpiralEnter:
             Trigger(Marker(root, "SpiralEnter", marker), marker.size, Tags::spiralEnterTag);
             break;
@@ -295,17 +248,20 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
         case MarkerKind::DeadZone:
             Trigger(Marker(root, "DeadZone", marker), marker.size, Tags::deadZoneTag);
             break;
-        case MarkerKind::Hurdle: {
-            GameObject* go = Marker(root, "Hurdle", marker);
-            go->tag = std::string(Tags::hurdleTag);
-            go->layer = TrackLayer();
-            go->AddComponent<BoxCollider>()->size = marker.size;
-            Material hazard("Hurdle", Color::white());
-            hazard.mainTexture = Textures::Get("hazard");
-            Visual(go->transform(), "HurdleModel", meshes::Box(marker.size), {hazard});
+        case MarkerKind::Hurdle:
+            BuildHurdle(root, marker, track);
             break;
         }
+    }
+    if (finish != nullptr) {
+        TrackMarker parking;
+        if (park != nullptr) {
+            parking = *park;
+        } else {
+            parking = *finish;
+            parking.size = {2.0f, 1.5f, 4.4f};
         }
+        BuildFinishLine(root, *finish, parking);
     }
     // Loops count as spirals for the vehicles: alignment would turn a car upright half-way round, so the
     // same triggers that switch it off in spirals bracket every loop.
@@ -327,6 +283,7 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
     GameObject* below = GameObject::Create("FallCatcher", root);
     below->transform()->SetLocalPosition({0.0f, data.track.groundHeight - 40.0f, 0.0f});
     Trigger(below, {4000.0f, 20.0f, 4000.0f}, Tags::deadZoneTag);
+    BuildLevelProps(root, data, track);
     return out;
 }
 
@@ -358,6 +315,7 @@ void BuildStuntScene(int mode) {
     GameObject* sunObject = nullptr;
     Light* sun = nullptr;
     Lighting(sunObject, sun);
+    const bool night = session.selectedSky == 2;
 
     // The chase camera rig.
     GameObject* cameraObject = GameObject::Create("Main Camera");
@@ -456,6 +414,7 @@ void BuildStuntScene(int mode) {
     for (const VehicleSpec& spec : Vehicles()) {
         Gameplay_PlayerProps props;
         GameObject* car = BuildCarTemplate(spec, Driver::Player);
+        AddCarLights(car, follow, night);
         car->AddComponent<PlayerCarRegistration>();
         car->AddComponent<LineFollower>();
         car->AddComponent<TrackLeash>();
@@ -504,6 +463,7 @@ void BuildStuntScene(int mode) {
         for (int r = 0; r < data.rivals && r < static_cast<int>(built.rivalGrid.size()); ++r) {
             GameObject* rival = BuildCarTemplate(vehicles[static_cast<std::size_t>(r + 1) % vehicles.size()],
                                                  Driver::Rival);
+            AddCarLights(rival, follow, night);
             auto* paint = rival->AddComponent<RandomAICarColor>();
             paint->carColors = {Color::FromBytes(255, 112, 24), Color::FromBytes(92, 214, 60),
                                 Color::FromBytes(38, 160, 252), Color::FromBytes(170, 60, 230),
@@ -520,6 +480,13 @@ void BuildStuntScene(int mode) {
             intro->aiSpawnPoints.push_back(grid->transform());
         }
     }
+    if (mode == 3) {
+        std::vector<Transform*> grid;
+        for (const Ref<Transform>& place : intro->aiSpawnPoints) {
+            grid.push_back(place.get());
+        }
+        BuildRaceCutScene(grid, built.rivalLanes, built.roadHalfWidth, camera, intro);
+    }
     if (ui.controlsSelectionPanel != nullptr) {
         auto* chosen = ui.controlsSelectionPanel->AddComponent<ControlsChosen>();
         chosen->intro = intro;
@@ -534,6 +501,16 @@ void BuildStuntScene(int mode) {
     auto* starter = starterObject->AddComponent<LevelSceneStarter>();
     starter->controller = controller;
     starter->intro = intro;
+    starter->openedByCutScene = mode == 3 && !intro->aiSpawnPoints.empty();
+
+    // The editor's lists of what the scene holds.
+    auto* loader = GameObject::Create("LevelsLoader")->AddComponent<LevelsLoader>();
+    if (built.level != nullptr) {
+        loader->gtLevels.emplace_back(built.level);
+    }
+    for (const Gameplay_PlayerProps& props : controller->playerProps) {
+        loader->playerCars.push_back(props.player);
+    }
 }
 
 } // namespace

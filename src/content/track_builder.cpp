@@ -553,11 +553,12 @@ private:
         m.kind = MarkerKind::Hurdle;
         m.size = h.size;
         m.lateral = h.lateral;
+        m.sweep = std::max(h.sweep, 0.0f);
         m.rotation = Quaternion::LookRotation(at.forward, at.up);
         m.position = at.position + at.right * h.lateral + at.up * (0.5f * h.size.y);
         m.piece = index;
         m_out.markers.push_back(m);
-        m_geo.obstacles.push_back({static_cast<int>(m_geo.sections.size()) - 1, h.lateral, h.size.x});
+        m_geo.obstacles.push_back({static_cast<int>(m_geo.sections.size()) - 1, h.lateral, h.size.x + m.sweep});
     }
 
     void Marker(MarkerKind kind, int piece, const Vector3& roadPoint, const Vector3& forward, float width, float height,

@@ -80,10 +80,13 @@ struct Narrow {
     float width = 5;
 };
 // An obstacle standing on the road at the end of the previous piece; `lateral` is metres right of the
-// centre. The racing line passes it on its wider side.
+// centre. The racing line passes it on its wider side. A hurdle with a sweep slides that many metres to
+// and fro across the road, centred on `lateral`, once the player comes near; the line keeps clear of
+// all of it.
 struct Hurdle {
     float lateral = 0;
     Vector3 size{1.5f, 1.5f, 1.0f};
+    float sweep = 0;
 };
 
 using TrackShape = std::variant<Straight, Curve, Slope, Kicker, MegaRamp, Loop, Spiral, Gap, Narrow, Hurdle>;
@@ -95,7 +98,7 @@ struct PieceOptions {
     int coins = 0;            // spread along the piece's racing line; over a gap, along the flight
     bool checkpoint = false;  // at the piece's start
     bool nitro = false;       // a nitro pickup half-way along the piece
-    int cameraVoiceOver = -1; // 0..2: a camera-angle volume at the piece's stunt, with that voice-over
+    int cameraVoiceOver = -1; // 0..2: a camera-angle volume at the piece's stunt, its voice-overs up to this caption
 };
 
 struct TrackPiece {
@@ -163,6 +166,7 @@ struct TrackMarker {
     Quaternion rotation;
     Vector3 size; // box size in the marker's own axes (x across the road, z along it)
     int voiceOver = -1;
+    float sweep = 0;    // hurdles: metres it slides across the road
     float distance = 0; // along the racing line
     float lateral = 0;
     int piece = -1;

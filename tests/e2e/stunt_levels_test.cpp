@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,9 +73,46 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
     EXPECT_NE(run.output.find("view: the car was out of sight in 0 of"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("the car left the track"), std::string::npos) << "the autopilot stays on the road";
 
+    // The level ends once: one outcome event before the next level starts.
+    const auto next = std::find_if(first + 1, events.end(), [](const std::string& e) {
+        return e.size() > 8 && e.compare(e.size() - 8, 8, "_started") == 0;
+    });
+    EXPECT_EQ(std::count_if(events.begin(), next,
+                            [&](const std::string& e) { return e == won || e == prefix + "_failed"; }),
+              1);
+
+    // What the autoplay saw of the first level, up to its outcome.
+    const std::string seen = run.output.substr(0, run.output.find("autoplay: level "));
+    EXPECT_EQ(seen.find("autoplay: the car crashed"), std::string::npos) << "a clean drive has no death\n" << run.output;
+    const std::regex caption(R"re(stunt camera in slow motion, voice-over "(AMAZING!|IMPRESSIVE!|ROCK ON!)")re");
+    EXPECT_TRUE(std::regex_search(seen, caption)) << "a caption appears at a stunt\n" << run.output;
+    EXPECT_NE(seen.find("autoplay: finish camera VictoryCam1 (victory)"), std::string::npos) << run.output;
+
+    std::smatch outcome;
+    ASSERT_TRUE(std::regex_search(run.output, outcome,
+                                  std::regex(R"(autoplay: level (won|lost); paid (-?\d+) coins; clock (\S*)( : (\d+))?; )"
+                                             R"(coins picked (\d+) of (\d+); counter (\d+); deaths (\d+))")))
+        << run.output;
+    EXPECT_EQ(outcome[1], "won");
+    const int paid = std::stoi(outcome[2]);
+    const int picked = std::stoi(outcome[6]);
+    const int placed = std::stoi(outcome[7]);
+    EXPECT_EQ(std::stoi(outcome[9]), 0) << "no death or respawn";
+    EXPECT_GT(picked, 0) << "the autopilot's line runs through coins";
+    EXPECT_LE(picked, placed) << "a coin counts once";
+    EXPECT_EQ(std::stoi(outcome[8]), picked) << "the level's own counter shows the coins picked up";
+    // The time bonus from the clock the panel shows, which holds from the finish on.
+    int bonus = 0;
+    if (data.isTimeBased && outcome[5].matched) {
+        const int secondsLeft = std::stoi(outcome[3]) * 60 + std::stoi(outcome[5]);
+        bonus = std::max(0, static_cast<int>(std::floor(static_cast<float>(secondsLeft - 1) /
+                                                        static_cast<float>(data.timeInSeconds) * 100.0f *
+                                                        static_cast<float>(data.timeReward) / 100.0f)));
+    }
+    EXPECT_EQ(paid, data.winReward + bonus + picked) << "the reward, the time bonus and each coin picked up, once";
+
     const auto save = nlohmann::json::parse(ReadFile(folder.path() / "SavedGame.json").value_or("{}"));
-    // The reward, and the coins picked up on the racing line on top of it.
-    EXPECT_GT(save["Coins"].get<int>(), data.winReward);
+    EXPECT_GE(save["Coins"].get<int>(), paid);
     if (c.level == 0) {
         // Autoplay goes on to the next level after a win, and may win that one too.
         EXPECT_GE(save[mode.counter].get<int>(), 2) << "winning the highest unlocked level unlocks the next";

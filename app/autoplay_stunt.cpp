@@ -1,0 +1,106 @@
+#include "autoplay_stunt.hpp"
+
+#include "core/game_manager.hpp"
+#include "core/save_data.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/ui/text.hpp"
+#include "stunt/coins_pickup.hpp"
+#include "stunt/finish_animation.hpp"
+#include "stunt/tolva_game_controller.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tolva {
+
+namespace {
+
+void Say(const std::string& line) {
+    std::printf("autoplay: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string TextOf(const Ref<Text>& text) {
+    return text ? text->text : std::string();
+}
+
+bool Shown(const Ref<GameObject>& object) {
+    return object && object->activeInHierarchy();
+}
+
+} // namespace
+
+void StuntLevelNarrator::LevelStarted() {
+    m_stunt = false;
+    m_finishCamerasSeen.clear();
+    m_coinsAtStart = SaveData::Instance().Coins;
+    m_deaths = 0;
+    m_outcomeTold = false;
+}
+
+void StuntLevelNarrator::Watch() {
+    if (!Tolva_GameController::instance) {
+        return;
+    }
+    WatchStunts();
+    WatchFinishCameras();
+    WatchOutcome();
+}
+
+void StuntLevelNarrator::WatchStunts() {
+    const Tolva_GameController& level = *Tolva_GameController::instance;
+    const bool stunt = GameManager::Instance().isStunt;
+    if (stunt && !m_stunt) {
+        // The camera volume shows its caption in the same notice that starts the slow motion.
+        const std::string caption = TextOf(level.gameplay_UI.voiceOverText);
+        Say("stunt camera in slow motion, voice-over \"" + caption + "\"");
+    }
+    m_stunt = stunt;
+    if (level.deadCount > m_deaths) {
+        m_deaths = level.deadCount;
+        Say("the car crashed; respawn " + std::to_string(m_deaths));
+    }
+}
+
+void StuntLevelNarrator::WatchFinishCameras() {
+    const FinishAnimation* finish = FindObjectOfType<FinishAnimation>();
+    if (finish == nullptr) {
+        return;
+    }
+    auto tell = [this](const std::vector<Ref<GameObject>>& cams, const char* reel) {
+        for (const Ref<GameObject>& cam : cams) {
+            if (Shown(cam) && std::find(m_finishCamerasSeen.begin(), m_finishCamerasSeen.end(), cam->name) ==
+                                  m_finishCamerasSeen.end()) {
+                m_finishCamerasSeen.push_back(cam->name);
+                Say(std::string("finish camera ") + cam->name + " (" + reel + ")");
+            }
+        }
+    };
+    tell(finish->victoryCams, "victory");
+    tell(finish->defeatCams, "defeat");
+}
+
+void StuntLevelNarrator::WatchOutcome() {
+    const Tolva_GameController& level = *Tolva_GameController::instance;
+    const Gameplay_UI& ui = level.gameplay_UI;
+    const bool won = Shown(ui.levelCompletePanel) || Shown(ui.gameCompletePanel);
+    const bool lost = Shown(ui.levelFailPanel);
+    if (m_outcomeTold || (!won && !lost)) {
+        return;
+    }
+    m_outcomeTold = true;
+    // A coin really picked up has lost its model; the counter is what the level itself shows.
+    int placed = 0;
+    int picked = 0;
+    for (CoinsPickup* coin : FindObjectsOfType<CoinsPickup>()) {
+        ++placed;
+        Transform* model = coin->transform()->childCount() > 0 ? coin->transform()->GetChild(0) : nullptr;
+        picked += model != nullptr && !model->gameObject()->activeSelf() ? 1 : 0;
+    }
+    Say(std::string("level ") + (won ? "won" : "lost") + "; paid " +
+        std::to_string(SaveData::Instance().Coins - m_coinsAtStart) + " coins; clock " + TextOf(ui.levelTime) +
+        "; coins picked " + std::to_string(picked) + " of " + std::to_string(placed) + "; counter " +
+        TextOf(level.coinsText) + "; deaths " + std::to_string(level.deadCount));
+}
+
+} // namespace tolva

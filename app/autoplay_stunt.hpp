@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolva {
+
+// Tells, on standard output, what an autoplay session sees in a stunt level: each voice-over caption of
+// a stunt camera, each camera of the finish animation, and the level's outcome with what it paid, the
+// clock, the coins really picked up against those placed and the level's own counter, and the deaths.
+class StuntLevelNarrator {
+public:
+    // A new level scene: forget the last one and note the coins the player holds now.
+    void LevelStarted();
+    // Once a frame while a stunt level runs.
+    void Watch();
+
+private:
+    void WatchStunts();
+    void WatchFinishCameras();
+    void WatchOutcome();
+
+    bool m_stunt = false;
+    std::vector<std::string> m_finishCamerasSeen;
+    int m_coinsAtStart = 0;
+    int m_deaths = 0;
+    bool m_outcomeTold = false;
+};
+
+} // namespace tolva
