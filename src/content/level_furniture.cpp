@@ -127,6 +127,7 @@ struct Angle {
 };
 
 // The chase camera sits 7.5 m behind and 2.6 m above the car, looking at it; these poses count from there.
+// The poses stay above the road's walls and clear of the track's other decks, so the car is never hidden.
 std::vector<Angle> AnglesFor(PieceKind stunt) {
     switch (stunt) {
     case PieceKind::Loop:
@@ -135,16 +136,17 @@ std::vector<Angle> AnglesFor(PieceKind stunt) {
                 {{-16.0f, 1.0f, 7.5f}, {6.0f, 90.0f, 0.0f}},
                 {{10.0f, 4.0f, 18.0f}, {12.0f, -145.0f, 0.0f}}};
     case PieceKind::Spiral:
-        // From above, looking down the helix, and from its outer side.
-        return {{{0.0f, 12.0f, 6.0f}, {62.0f, 0.0f, 0.0f}}, {{14.0f, 2.0f, 7.5f}, {10.0f, -90.0f, 0.0f}}};
+        // Higher and further back than the chase, looking down the turn; the deck above stays above.
+        return {{{0.0f, 3.5f, -4.0f}, {14.0f, 0.0f, 0.0f}}, {{4.0f, 4.5f, -2.0f}, {18.0f, -12.0f, 0.0f}}};
     case PieceKind::MegaRamp:
-        // Low ahead of the car, looking back up the drop, and beside it.
-        return {{{0.0f, -1.6f, 18.0f}, {-4.0f, 180.0f, 0.0f}}, {{11.0f, -0.8f, 7.5f}, {6.0f, -90.0f, 0.0f}}};
+        // Filmed by the side camera alone: the chase camera keeps its place for when the shot ends.
+        return {};
     default:
-        // A jump: beside the car as it flies, or low ahead of it looking back at the take-off.
-        return {{{9.0f, -1.2f, 7.5f}, {8.0f, -90.0f, 0.0f}},
-                {{-9.0f, -1.2f, 7.5f}, {8.0f, 90.0f, 0.0f}},
-                {{0.0f, -1.8f, 16.0f}, {-2.0f, 180.0f, 0.0f}}};
+        // A jump: off the car's shoulder on either side, or higher behind it. The camera eases between
+        // its poses, so none turns it far enough to lose the car on the way.
+        return {{{6.0f, 1.5f, 3.0f}, {10.0f, -45.0f, 0.0f}},
+                {{-6.0f, 1.5f, 3.0f}, {10.0f, 45.0f, 0.0f}},
+                {{2.5f, 3.0f, -2.0f}, {18.0f, -12.0f, 0.0f}}};
     }
 }
 
@@ -404,11 +406,13 @@ GameObject* BuildCameraAngleVolume(Transform* parent, const TrackMarker& marker,
         changer->cameraPositionsToReach.emplace_back(point->transform());
     }
     if (kind == PieceKind::MegaRamp && !stunt.empty()) {
-        // The drop is filmed from a fixed camera beside the ramp's middle, which turns to follow the car.
+        // The drop is filmed from a fixed camera beside the ramp's middle, which turns to follow the car;
+        // it hangs above the ramp's top, so the deck and its walls never come between.
         const RacingLinePoint& middle = *stunt[stunt.size() / 2];
         const Vector3 flat = Vector3{middle.right.x, 0.0f, middle.right.z}.normalized();
-        GameObject* side = ShotCamera(go->transform(), "SideCamera", middle.position + flat * 38.0f + Vector3::up() * 6.0f,
-                                      middle.position);
+        Vector3 eye = middle.position + flat * 38.0f;
+        eye.y = stunt.front()->position.y + 10.0f;
+        GameObject* side = ShotCamera(go->transform(), "SideCamera", eye, middle.position);
         side->GetComponent<Camera>()->fieldOfView = 50.0f;
         changer->sideCamera = side;
         changer->stopFollowing = true;
