@@ -7,7 +7,7 @@ WERROR := $(if $(filter true,$(CI)),ON,OFF)
 GAME := $(BUILD_DIR)/app/tolva-stunts
 
 .DEFAULT_GOAL := build
-.PHONY: build test play bench clean deps configure
+.PHONY: build test test-asan fuzz play bench clean deps configure
 
 deps:
 	@tools/install-deps
@@ -22,6 +22,34 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+
+# The sanitizer job: every test, then one whole autoplay session from the consent scene, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (headless). Any report fails it.
+ASAN_DIR := build/asan
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test-asan: deps
+	@grep -qx 'TOLVA_WERROR:BOOL=$(WERROR)' $(ASAN_DIR)/CMakeCache.txt 2>/dev/null || \
+		cmake --preset asan -B $(ASAN_DIR) -DTOLVA_WERROR:BOOL=$(WERROR)
+	cmake --build $(ASAN_DIR) -j$(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j$(JOBS)
+	@data=$$(mktemp -d); trap 'rm -rf "$$data"' EXIT; \
+		$(SANITIZER_ENV) $(ASAN_DIR)/app/tolva-stunts --headless --autoplay --seed 1 --seconds 120 --data-dir "$$data"
+
+# libFuzzer harnesses (clang), FUZZ_SECONDS each, over a working copy of the kept corpus; new crashes
+# land in build/fuzz/crashes/<name>. Keep a crash by fixing it and copying it to tests/fuzz/crashes/<name>.
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS := command_line prefs_file save_file
+fuzz: deps
+	cmake --preset fuzz -B $(FUZZ_DIR)
+	cmake --build $(FUZZ_DIR) -j$(JOBS) $(addprefix --target tolva_fuzz_,$(FUZZERS))
+	@for name in $(FUZZERS); do \
+		mkdir -p $(FUZZ_DIR)/work/$$name $(FUZZ_DIR)/crashes/$$name; \
+		echo "== $$name, $(FUZZ_SECONDS) s"; \
+		$(FUZZ_DIR)/tests/fuzz/tolva_fuzz_$$name -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_DIR)/crashes/$$name/ $(FUZZ_DIR)/work/$$name tests/fuzz/corpus/$$name || exit 1; \
+	done
 
 # Windowed when there is a display and the windowed build is there; else the game plays itself headless.
 play: build
@@ -39,4 +67,4 @@ bench: build
 	if [ $$found -eq 0 ]; then echo "no benchmark programs in $(BUILD_DIR)/bench"; fi
 
 clean:
-	rm -rf build/release build/debug build/asan build/ci
+	rm -rf build/release build/debug build/asan build/ci build/fuzz
