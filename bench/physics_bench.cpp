@@ -1,12 +1,13 @@
-// Cost of one physics step: 60 boxes, and one car with five AI cars on a triangle-mesh road, each in the
-// engine (a 0.02 s frame: FixedUpdate of every component, the Bullet step, write-back and notices) and
-// with the same bodies in a bare Bullet world. The overhead benchmarks step both side by side in one run
-// and report the engine-to-Bullet ratio of the medians. Times are per step, in microseconds.
+// Cost of one physics step: 60 boxes, and six cars on a triangle-mesh road, each in the engine (a 0.02 s
+// frame: FixedUpdate of every component, the Bullet step, write-back and notices) and with the same
+// bodies in a bare Bullet world. Both sides do the same work: every car is held at the same cruising
+// speed by the same rule (full engine force below it, none above), the engine's through its car
+// controller, the bare one straight on the vehicle, so the ratio is the engine's own cost and no driver
+// logic. The overhead benchmarks step both side by side in one run and report the engine-to-Bullet ratio
+// of the medians. Times are per step, in microseconds.
 
 #include "kits/vehicle/track_fixture.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/input.hpp"
-#include "platform/kits/vehicle/ai_driver.hpp"
 #include "platform/kits/vehicle/car_controller.hpp"
 #include "platform/kits/vehicle/standard_car.hpp"
 #include "platform/physics/collider.hpp"
@@ -33,7 +34,8 @@ constexpr int kBoxes = 60;
 constexpr int kCars = 6;
 constexpr float kRoadLength = 2000.0f;
 constexpr float kRoadWidth = 16.0f;
-constexpr float kCruise = 20.0f; // m/s
+constexpr float kCruise = 20.0f;        // m/s
+constexpr float kEngineForce = 7000.0f; // N over the driven wheels
 
 class Samples {
 public:
@@ -81,6 +83,16 @@ Vector3 CarStart(int i) {
 // ---------------------------------------------------------------------------------------------------------------
 // The engine side
 
+// The bare side's driving rule, fed to the car controller each step.
+class Cruise : public Component {
+public:
+    void FixedUpdate() override {
+        if (auto* car = GetComponent<CarController>()) {
+            car->SetInputs(car->speed() / 3.6f < kCruise ? 1.0f : 0.0f, 0.0f, 0.0f);
+        }
+    }
+};
+
 void RegisterScenes() {
     static bool registered = false;
     if (registered) {
@@ -104,14 +116,11 @@ void RegisterScenes() {
         for (int i = 0; i < kCars; ++i) {
             StandardCar spec;
             spec.position = CarStart(i);
-            spec.isPlayerVehicle = i == 0;
             GameObject* car = spec.Build();
-            if (i > 0) {
-                auto* driver = car->AddComponent<AIDriver>();
-                driver->closedLoop = false;
-                driver->waypoints = {{{spec.position.x, 0.5f, -50}, kCruise, false},
-                                     {{spec.position.x, 0.5f, kRoadLength - 100}, kCruise, false}};
-            }
+            auto* controller = car->GetComponent<CarController>();
+            controller->externalInput = true;
+            controller->maxEngineForce = kEngineForce;
+            car->AddComponent<Cruise>();
         }
     });
 }
@@ -120,7 +129,6 @@ std::unique_ptr<Engine> StartEngine(const char* scene) {
     RegisterScenes();
     auto engine = std::make_unique<Engine>();
     engine->StartScene(scene);
-    Input::SetAxisOverride("Vertical", 0.6f); // the player's car drives on the keyboard
     for (int i = 0; i < 50; ++i) {
         engine->Frame(kStep);
     }
@@ -283,7 +291,7 @@ std::unique_ptr<BareWorld> BareCars() {
     bare->beforeStep = [world] {
         for (auto& v : world->vehicles) {
             const float speed = v->getCurrentSpeedKmHour() / 3.6f;
-            const float force = speed < kCruise ? 7000.0f / 4.0f : 0.0f;
+            const float force = speed < kCruise ? kEngineForce / 4.0f : 0.0f;
             for (int w = 0; w < v->getNumWheels(); ++w) {
                 v->applyEngineForce(force, w);
             }

@@ -172,7 +172,9 @@ bool RayShape(const btCollisionObject* object, const btCollisionShape* shape, co
 
 class BroadphaseCandidates final : public btBroadphaseRayCallback {
 public:
-    BroadphaseCandidates(const btVector3& from, const btVector3& to) {
+    BroadphaseCandidates(const btVector3& from, const btVector3& to, std::vector<const btCollisionObject*>& found)
+        : objects(found) {
+        objects.clear();
         const btVector3 direction = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = direction[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[i];
@@ -187,15 +189,17 @@ public:
         return true;
     }
 
-    std::vector<const btCollisionObject*> objects;
+    std::vector<const btCollisionObject*>& objects;
 };
 
-// Every hit of the ray on what the mask and query allow, in no order.
-std::vector<RayCandidate> CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, int mask,
-                                  const RayQuery& query) {
-    BroadphaseCandidates candidates(from, to);
+// Every hit of the ray on what the mask and query allow, in no order, into `hits`. Cars cast several rays
+// a step; the lists are kept from ray to ray (a ray calls no game code, so casts never nest).
+void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, int mask,
+             const RayQuery& query, std::vector<RayCandidate>& hits) {
+    static thread_local std::vector<const btCollisionObject*> found;
+    BroadphaseCandidates candidates(from, to, found);
     impl.broadphase->rayTest(from, to, candidates);
-    std::vector<RayCandidate> hits;
+    hits.clear();
     auto wanted = [&](const ColliderProxy* p) {
         return p != nullptr && p->registered && !p->builtTrigger && !p->collider->isDestroyed() &&
                InMask(*p->collider, mask);
@@ -249,7 +253,6 @@ std::vector<RayCandidate> CastRay(const PhysicsWorld::Impl& impl, const btVector
             break;
         }
     }
-    return hits;
 }
 
 // The hit triangle's vertex normals blended at the hit point, turned to the side the ray came from.
@@ -388,7 +391,8 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     }
     Impl& s = impl();
     s.SyncStructure();
-    const std::vector<RayCandidate> hits = CastRay(s, from, to, layerMask, query);
+    static thread_local std::vector<RayCandidate> hits;
+    CastRay(s, from, to, layerMask, query, hits);
     if (hits.empty()) {
         return false;
     }
@@ -409,7 +413,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     }
     Impl& s = impl();
     s.SyncStructure();
-    std::vector<RayCandidate> hits = CastRay(s, from, to, layerMask, query);
+    std::vector<RayCandidate> hits;
+    CastRay(s, from, to, layerMask, query, hits);
     std::stable_sort(hits.begin(), hits.end(),
                      [](const RayCandidate& a, const RayCandidate& b) { return a.fraction < b.fraction; });
     out.reserve(hits.size());

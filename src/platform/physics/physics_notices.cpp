@@ -256,13 +256,34 @@ void CollectTargets(const Collider& collider, const ColliderProxy* proxy, std::v
     }
 }
 
+// The scratch of the current nesting level of deliveries: a handler may (through an exit) deliver again.
+class ScratchLease {
+public:
+    explicit ScratchLease(PhysicsWorld::Impl& impl) : m_impl(impl) {
+        if (impl.noticeScratch.size() <= impl.noticeDepth) {
+            impl.noticeScratch.push_back(std::make_unique<detail::NoticeScratch>());
+        }
+        m_scratch = impl.noticeScratch[impl.noticeDepth++].get();
+    }
+    ~ScratchLease() { --m_impl.noticeDepth; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    detail::NoticeScratch& operator*() const { return *m_scratch; }
+    detail::NoticeScratch* operator->() const { return m_scratch; }
+
+private:
+    PhysicsWorld::Impl& m_impl;
+    detail::NoticeScratch* m_scratch = nullptr;
+};
+
 void DeliverSide(PhysicsWorld::Impl& impl, Collider& self, Collider& other, bool trigger, Phase phase,
                  const std::vector<PairContact>* contacts, bool selfIsA) {
     const ColliderProxy* selfProxy = PhysicsWorld::Impl::ProxyOf(self);
     if (self.isDestroyed() || selfProxy == nullptr || !selfProxy->registered) {
         return;
     }
-    std::vector<Component*> targets;
+    const ScratchLease scratch(impl);
+    std::vector<Component*>& targets = scratch->targets;
     CollectTargets(self, selfProxy, targets);
     if (trigger) {
         for (Component* c : targets) {
@@ -277,19 +298,20 @@ void DeliverSide(PhysicsWorld::Impl& impl, Collider& self, Collider& other, bool
         }
         return;
     }
-    Collision collision;
+    Collision& collision = scratch->collision;
     collision.collider = &other;
     const ColliderProxy* otherProxy = PhysicsWorld::Impl::ProxyOf(other);
     if (otherProxy != nullptr && otherProxy->builtOwner != nullptr) {
         collision.rigidbody = otherProxy->builtOwner->rb;
         collision.gameObject = collision.rigidbody->gameObject();
     } else {
+        collision.rigidbody = nullptr;
         collision.gameObject = other.gameObject();
     }
     collision.transform = collision.gameObject->transform();
     collision.relativeVelocity = FromBt(impl.VelocityOf(other) - impl.VelocityOf(self));
+    collision.contacts.clear();
     if (contacts != nullptr) {
-        collision.contacts.reserve(contacts->size());
         for (const PairContact& pc : *contacts) {
             collision.contacts.push_back({pc.point, selfIsA ? pc.normal : -pc.normal, pc.separation, &self, &other});
         }
@@ -308,8 +330,14 @@ void DeliverSide(PhysicsWorld::Impl& impl, Collider& self, Collider& other, bool
 
 } // namespace
 
+// The pairs are updated in place rather than rebuilt: a pair that stays touching keeps its map node and
+// its contact list, so a steady scene allocates nothing per step (the notices are the engine's largest
+// per-step cost over Bullet's own).
 void PhysicsWorld::Impl::CollectAndDispatch() {
-    std::unordered_map<PairKey, PairState, detail::PairKeyHash> current;
+    const std::uint64_t step = ++collections;
+    // Reused from step to step; a collection never runs inside another.
+    static thread_local std::vector<Event> events;
+    events.clear();
     const int manifolds = dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
@@ -344,12 +372,26 @@ void PhysicsWorld::Impl::CollectAndDispatch() {
             const bool zeroFirst = c0->GetInstanceID() < c1->GetInstanceID();
             const PairKey key = zeroFirst ? PairKey{c0->GetInstanceID(), c1->GetInstanceID()}
                                           : PairKey{c1->GetInstanceID(), c0->GetInstanceID()};
-            auto [it, inserted] = current.try_emplace(key);
+            auto [it, inserted] = pairs.try_emplace(key);
             PairState& state = it->second;
-            if (inserted) {
+            if (state.seenStep != step) {
+                // First point of this pair in this collection: a new pair, or one that goes on (or whose
+                // kind changed, which ends the old pair and starts a new one).
+                if (inserted) {
+                    state.generation = ++pairGeneration;
+                    events.push_back({Phase::Enter, key, nullptr, nullptr, trigger, state.generation});
+                } else if (state.trigger != trigger) {
+                    events.push_back({Phase::Exit, key, state.a, state.b, state.trigger, state.generation});
+                    state.generation = ++pairGeneration;
+                    events.push_back({Phase::Enter, key, nullptr, nullptr, trigger, state.generation});
+                } else {
+                    events.push_back({Phase::Stay, key, nullptr, nullptr, trigger, state.generation});
+                }
+                state.seenStep = step;
                 state.a = zeroFirst ? c0 : c1;
                 state.b = zeroFirst ? c1 : c0;
                 state.trigger = trigger;
+                state.contacts.clear();
             }
             if (!trigger && state.contacts.size() < kMaxContactsPerPair) {
                 // Bullet's normal points from body 1 towards body 0; store it pointing towards side a.
@@ -359,25 +401,15 @@ void PhysicsWorld::Impl::CollectAndDispatch() {
             }
         }
     }
-
-    std::vector<Event> events;
-    for (auto& [key, previous] : pairs) {
-        auto it = current.find(key);
-        if (it == current.end() || it->second.trigger != previous.trigger) {
-            events.push_back({Phase::Exit, key, previous.a, previous.b, previous.trigger, previous.generation});
-        }
-    }
-    for (auto& [key, state] : current) {
-        auto it = pairs.find(key);
-        if (it != pairs.end() && it->second.trigger == state.trigger) {
-            state.generation = it->second.generation;
-            events.push_back({Phase::Stay, key, state.a, state.b, state.trigger, state.generation});
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        if (it->second.seenStep != step) {
+            const PairState& gone = it->second;
+            events.push_back({Phase::Exit, it->first, gone.a, gone.b, gone.trigger, gone.generation});
+            it = pairs.erase(it);
         } else {
-            state.generation = ++pairGeneration;
-            events.push_back({Phase::Enter, key, state.a, state.b, state.trigger, state.generation});
+            ++it;
         }
     }
-    pairs.swap(current);
     // Creation order of the colliders decides who hears first, so runs repeat exactly.
     std::sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
         if (x.phase != y.phase) {
@@ -387,20 +419,24 @@ void PhysicsWorld::Impl::CollectAndDispatch() {
     });
 
     dispatching = true;
+    static thread_local std::vector<PairContact> copy;
     for (const Event& e : events) {
-        const std::vector<PairContact>* contacts = nullptr;
+        Collider* a = e.a;
+        Collider* b = e.b;
+        copy.clear();
         if (e.phase != Phase::Exit) {
             // A notice earlier in this loop may have taken one side out of the world.
             auto it = pairs.find(e.key);
             if (it == pairs.end() || it->second.generation != e.generation) {
                 continue;
             }
-            contacts = &it->second.contacts;
+            a = it->second.a;
+            b = it->second.b;
+            // Copied: a handler may end the pair (and so free the list) before side b hears.
+            copy.assign(it->second.contacts.begin(), it->second.contacts.end());
         }
-        // Copy the contacts: a handler may end the pair (and so free the list) before side b hears.
-        const std::vector<PairContact> copy = contacts != nullptr ? *contacts : std::vector<PairContact>{};
-        DeliverSide(*this, *e.a, *e.b, e.trigger, e.phase, &copy, true);
-        DeliverSide(*this, *e.b, *e.a, e.trigger, e.phase, &copy, false);
+        DeliverSide(*this, *a, *b, e.trigger, e.phase, &copy, true);
+        DeliverSide(*this, *b, *a, e.trigger, e.phase, &copy, false);
     }
     dispatching = false;
     FlushPendingExits();

@@ -5,6 +5,7 @@
 
 #include "platform/physics/collider.hpp"
 #include "platform/physics/detail/bullet_math.hpp"
+#include "platform/physics/physics.hpp"
 #include "platform/physics/physics_world.hpp"
 #include "platform/physics/rigidbody.hpp"
 
@@ -232,7 +233,16 @@ struct PairState {
     Collider* b = nullptr;
     bool trigger = false;
     std::uint64_t generation = 0;
+    // Kept from step to step (its capacity too), so a steady contact costs no allocation.
     std::vector<PairContact> contacts;
+    std::uint64_t seenStep = 0; // the last collection that found the pair touching
+};
+
+// What one notice delivery needs, kept so that steps allocate nothing once warm; one per nesting level.
+struct NoticeScratch {
+    std::vector<Component*> targets;
+    std::vector<PairContact> contacts;
+    Collision collision;
 };
 
 struct PendingExit {
@@ -274,6 +284,9 @@ struct PhysicsWorld::Impl {
 
     std::unordered_map<detail::PairKey, detail::PairState, detail::PairKeyHash> pairs;
     std::uint64_t pairGeneration = 0;
+    std::uint64_t collections = 0;
+    std::vector<std::unique_ptr<detail::NoticeScratch>> noticeScratch;
+    std::size_t noticeDepth = 0;
     std::vector<detail::PendingExit> pendingExits;
 
     // physics_world.cpp
