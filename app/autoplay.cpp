@@ -141,6 +141,9 @@ void Autoplay::UseNitro(const AIDriver& driver) {
 }
 
 void Autoplay::PressButtons() {
+    if (m_frontEnd.PressButtons(m_scene) || (IsStuntLevel(m_scene) && m_frontEnd.LeaveLevel())) {
+        return;
+    }
     // With the whole mode won there is no next level: back to the menu rather than replaying the last.
     if (IsStuntLevel(m_scene) && GameObject::Find("GameCompletePanel") != nullptr) {
         if (Button* menu = FindButton("MenuButton"); menu != nullptr && IsPressable(*menu)) {
@@ -162,6 +165,7 @@ void Autoplay::PressButtons() {
 void Autoplay::OnSceneStarted(const std::string& scene) {
     m_scenesSeen.push_back(scene);
     m_endless.Reset();
+    m_frontEnd.OnSceneStarted(scene);
     std::string what = scene;
     if (IsStuntLevel(scene)) {
         what += " level " + std::to_string(GameManager::Instance().selectedLevel + 1);

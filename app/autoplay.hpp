@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autoplay_endless.hpp"
+#include "autoplay_front_end.hpp"
 #include "autoplay_stunt.hpp"
 #include "autoplay_view.hpp"
 #include "platform/core/engine.hpp"
@@ -46,6 +47,7 @@ private:
     Progress m_baseline;
     ViewWatch m_view;
     StuntLevelNarrator m_stuntNarrator;
+    FrontEndAutoplay m_frontEnd;
 };
 
 } // namespace tolva

@@ -1,4 +1,4 @@
-// The scenes a launch passes through before play: the consent dialog, the splash and the main menu.
+// The scenes a launch passes through before play: the consent dialog and the splash.
 
 #include "content/entry_scenes.hpp"
 
@@ -10,7 +10,6 @@
 #include "core/scenes.hpp"
 #include "frontend/tolva_consent_script.hpp"
 #include "frontend/tolva_logo.hpp"
-#include "frontend/tolva_main_menu.hpp"
 #include "frontend/tolva_splash_screen.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/engine.hpp"
@@ -26,26 +25,6 @@ using namespace ui;
 // Addresses the screens open; settings of the build, not code.
 constexpr const char* kPrivacyPolicyLink = "https://tolvastunts.example.com/privacy";
 constexpr const char* kTermsLink = "https://tolvastunts.example.com/terms";
-constexpr const char* kStorePageLink = "https://tolvastunts.example.com/store";
-constexpr const char* kDeveloperPageLink = "https://tolvastunts.example.com/games";
-
-// What every menu scene starts with: the services, the shortcuts, a camera and a canvas with the
-// striped backdrop. Returns the canvas.
-GameObject* MenuScene() {
-    BuildProcessServices();
-    AddKeyboardShortcuts();
-    GameObject* cameraObject = GameObject::Create("Main Camera");
-    cameraObject->tag = "MainCamera";
-    auto* camera = cameraObject->AddComponent<Camera>();
-    camera->clearFlags = ClearFlags::SolidColor;
-    camera->backgroundColor = palette::kDeepBlue;
-    RenderSettings::skybox.reset();
-    RenderSettings::fog = false;
-    GameObject* canvas = MakeCanvas("Canvas");
-    FullPanel(canvas->transform(), "Backdrop", palette::kWhite)->GetComponent<Image>()->sprite =
-        Textures::Get("menu_backdrop");
-    return canvas;
-}
 
 void BuildConsent() {
     GameObject* canvas = MenuScene();
@@ -119,63 +98,27 @@ void BuildSplash() {
     splash->splashProps.sameBGMInNextScene = true;
 }
 
-void BuildMainMenu() {
-    GameObject* canvas = MenuScene();
-
-    GameObject* controllerObject = GameObject::Create("MainMenu");
-    auto* menu = controllerObject->AddComponent<Tolva_MainMenu>();
-    menu->storePageLink = kStorePageLink;
-    menu->developerPageLink = kDeveloperPageLink;
-    // Until the garage exists, Play goes straight to the first stunt mode.
-    menu->NextScene = SceneManager::IsRegistered(SceneName(Scenes::MyPlayerSelection)) ? Scenes::MyPlayerSelection
-                                                                                       : Scenes::MyGamePlayGT;
-    const bool canPlay = SceneManager::IsRegistered(SceneName(menu->NextScene));
-    auto* click = controllerObject->AddComponent<AudioSource>();
-    click->clip = SoundBank::Get(SoundBank::kClick);
-    click->playOnAwake = false;
-    menu->defaultBtn_SFX = click;
-
-    GameObject* menuPanel = GameObject::Create<RectTransform>("MenuPanel", canvas->transform());
-    static_cast<RectTransform*>(menuPanel->transform())->Stretch();
-    menu->menu_UI.menuPanel = menuPanel;
-    Label(menuPanel->transform(), "Title", "TOLVA STUNTS", 120, palette::kSunYellow, AnchorPreset::TopCenter,
-          {0, -150}, {1500, 160});
-    GameObject* coins = Panel(menuPanel->transform(), "Coins", AnchorPreset::TopRight, {-220, -70}, {360, 90},
-                              palette::kNight);
-    Panel(coins->transform(), "CoinIcon", AnchorPreset::MiddleLeft, {50, 0}, {64, 64}, palette::kWhite)
-        ->GetComponent<Image>()
-        ->sprite = Textures::Get("coin");
-    menu->menu_UI.totalCoins = Label(coins->transform(), "TotalCoins", "0", 48, palette::kSunYellow,
-                                     AnchorPreset::MiddleCenter, {30, 0}, {240, 80});
-    Button* play = MakeButton(menuPanel->transform(), "Play", "PLAY", palette::kLime, AnchorPreset::MiddleCenter,
-                              {0, -40}, {520, 170}, 80);
-    play->onClick.AddPersistentListener(menu, &Tolva_MainMenu::PlayBtn);
-    play->interactable = canPlay;
-    Button* sound = MakeButton(menuPanel->transform(), "Sound", "SOUND", palette::kHotOrange,
-                               AnchorPreset::BottomLeft, {200, 110}, {300, 110}, 40);
-    sound->onClick.AddPersistentListener(menu, &Tolva_MainMenu::AdjustSound);
-    Button* rate = MakeButton(menuPanel->transform(), "RateUs", "RATE US", palette::kDeepBlue,
-                              AnchorPreset::BottomRight, {-200, 110}, {300, 110}, 40);
-    rate->onClick.AddPersistentListener(menu, &Tolva_MainMenu::RateUs);
-    Button* exit = MakeButton(menuPanel->transform(), "Exit", "EXIT", palette::kCherry, AnchorPreset::BottomCenter,
-                              {0, 110}, {300, 110}, 40);
-    exit->onClick.AddPersistentListener(menu, &Tolva_MainMenu::Exit);
-
-    GameObject* loading = FullPanel(canvas->transform(), "LoadingPanel", palette::kNight);
-    Label(loading->transform(), "Loading", "LOADING...", 80, palette::kWhite, AnchorPreset::MiddleCenter, {0, 80},
-          {1000, 120});
-    menu->menu_UI.fillBar = ProgressBar(loading->transform(), "LoadingBar", AnchorPreset::MiddleCenter, {0, -60},
-                                        {1000, 48}, palette::kHotOrange);
-    menu->menu_UI.loadingPanel = loading;
-    loading->SetActive(false);
-}
-
 } // namespace
+
+GameObject* MenuScene() {
+    BuildProcessServices();
+    AddKeyboardShortcuts();
+    GameObject* cameraObject = GameObject::Create("Main Camera");
+    cameraObject->tag = "MainCamera";
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->clearFlags = ClearFlags::SolidColor;
+    camera->backgroundColor = ui::palette::kDeepBlue;
+    RenderSettings::skybox.reset();
+    RenderSettings::fog = false;
+    GameObject* canvas = ui::MakeCanvas("Canvas");
+    ui::FullPanel(canvas->transform(), "Backdrop", ui::palette::kWhite)->GetComponent<Image>()->sprite =
+        Textures::Get("menu_backdrop");
+    return canvas;
+}
 
 void RegisterEntryScenes() {
     SceneManager::Register(std::string(kFirstSceneName), BuildConsent);
     SceneManager::Register(std::string(SceneName(Scenes::MySplashScreen)), BuildSplash);
-    SceneManager::Register(std::string(SceneName(Scenes::MyMainMenu)), BuildMainMenu);
 }
 
 } // namespace tolva

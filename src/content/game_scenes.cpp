@@ -2,6 +2,7 @@
 
 #include "content/endless_scene.hpp"
 #include "content/entry_scenes.hpp"
+#include "content/front_end_scenes.hpp"
 #include "content/stunt_scenes.hpp"
 #include "core/game_manager.hpp"
 #include "platform/core/engine.hpp"
@@ -18,6 +19,7 @@ void RegisterGameScenes() {
     // The vehicle kit stops the player's car and the chase camera while the car is out of play.
     VehicleKitSettings::BindPlayerOutOfPlay([] { return GameManager::Instance().isFinished; });
     RegisterEntryScenes();
+    RegisterFrontEndScenes();
     RegisterStuntScenes();
     RegisterEndlessScene();
 }

@@ -344,6 +344,47 @@ std::vector<StuntLevelData> RaceLevels() {
     return levels;
 }
 
+// Event levels: longer runs that string the modes' stunts together, for players with coins to spend.
+std::vector<SpecialLevelData> EventLevels() {
+    std::vector<SpecialLevelData> events;
+
+    TrackDescription rush = GtTrack("Event: Loop Rush");
+    rush.pieces = {
+        {Straight{90}, {.coins = 4, .nitro = true}},
+        {Loop{12}, {.coins = 4, .cameraVoiceOver = 0}},
+        {Straight{60}, {.checkpoint = true}},
+        {Curve{90, 55, 6}, {.coins = 3}},
+        {Straight{80}, {.nitro = true}},
+        {Loop{12}, {.coins = 4}},
+        {Straight{50}},
+        {Slope{80, 5}, {.checkpoint = true}},
+        {Straight{40}},
+        {Kicker{15, 10}, {.cameraVoiceOver = 1}},
+        {Gap{14}, {.coins = 5}},
+        {Straight{80}},
+        {Slope{80, -5}},
+        {Curve{-90, 55, 6}, {.coins = 3}},
+        {Straight{110}, {.coins = 4, .checkpoint = true, .nitro = true}},
+    };
+    events.push_back({"LOOP RUSH", 0, 1500,
+                      Rules(rush, 900, 100, 3, 110, "Two loops and a jump: hold your speed all the way round!")});
+
+    TrackDescription sky = ImpossibleTrack("Event: Sky Sprint");
+    sky.pieces = {
+        {Straight{100}, {.coins = 4, .nitro = true}},
+        {Curve{90, 60, 0}, {.coins = 3}},
+        {Straight{80}, {.checkpoint = true}},
+        {Kicker{12, 8}, {.cameraVoiceOver = 0}},
+        {Gap{10}, {.coins = 4}},
+        {Straight{90}, {.coins = 3}},
+        {Curve{-90, 60, 0}, {.checkpoint = true}},
+        {Straight{120}, {.coins = 4, .nitro = true}},
+    };
+    events.push_back({"SKY SPRINT", 2, 3000,
+                      Rules(sky, 1200, 150, 4, 90, "A sprint through the clouds. Keep it straight over the gap!")});
+    return events;
+}
+
 const std::array<std::vector<StuntLevelData>, kStuntModeCount>& AllLevels() {
     static const std::array<std::vector<StuntLevelData>, kStuntModeCount> levels{GtLevels(), MegaLevels(),
                                                                                  ImpossibleLevels(), RaceLevels()};
@@ -351,6 +392,11 @@ const std::array<std::vector<StuntLevelData>, kStuntModeCount>& AllLevels() {
 }
 
 } // namespace
+
+const std::vector<SpecialLevelData>& SpecialLevels() {
+    static const std::vector<SpecialLevelData> events = EventLevels();
+    return events;
+}
 
 int StuntLevelCount(int mode) {
     if (mode < 0 || mode >= kStuntModeCount) {

@@ -6,6 +6,7 @@
 #include "content/track_builder.hpp"
 
 #include <string>
+#include <vector>
 
 namespace tolva {
 
@@ -48,6 +49,17 @@ struct StuntLevelData {
     float rivalPace = 1.0f;
     LevelScenery scenery;
 };
+
+// A special event level: bought with coins in the level selection, played in its mode's scene.
+struct SpecialLevelData {
+    std::string title;
+    int mode = 0;
+    int price = 0;
+    StuntLevelData level;
+};
+
+// The special event levels, in the order they are sold.
+const std::vector<SpecialLevelData>& SpecialLevels();
 
 // Levels of a mode; 0 for a mode that has no stunt levels.
 int StuntLevelCount(int mode);

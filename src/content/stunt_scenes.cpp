@@ -309,8 +309,15 @@ void BuildStuntScene(int mode) {
     BuildProcessServices();
     AddKeyboardShortcuts();
     GameManager& session = GameManager::Instance();
-    const int levelCount = StuntLevelCount(mode);
-    const int levelIndex = std::clamp(session.selectedLevel, 0, levelCount - 1);
+    // A bought special level of this mode is played on its own, as the mode's only level.
+    const int special = session.selectedSpecialLevel;
+    const bool isSpecial = special >= 0 && static_cast<std::size_t>(special) < SpecialLevels().size() &&
+                           SpecialLevels()[static_cast<std::size_t>(special)].mode == mode;
+    const auto levelData = [&](int i) -> const StuntLevelData& {
+        return isSpecial ? SpecialLevels()[static_cast<std::size_t>(special)].level : StuntLevel(mode, i);
+    };
+    const int levelCount = isSpecial ? 1 : StuntLevelCount(mode);
+    const int levelIndex = isSpecial ? 0 : std::clamp(session.selectedLevel, 0, levelCount - 1);
 
     GameObject* sunObject = nullptr;
     Light* sun = nullptr;
@@ -375,7 +382,7 @@ void BuildStuntScene(int mode) {
     LevelObjects built;
     ModeProps modeProps;
     for (int i = 0; i < levelCount; ++i) {
-        const StuntLevelData& data = StuntLevel(mode, i);
+        const StuntLevelData& data = levelData(i);
         Gameplay_Level_Props props;
         props.winReward = data.winReward;
         props.loseReward = data.loseReward;
@@ -458,11 +465,13 @@ void BuildStuntScene(int mode) {
     intro->startAnimator = animator;
 
     if (mode == 3) {
-        const StuntLevelData& data = StuntLevel(mode, levelIndex);
+        const StuntLevelData& data = levelData(levelIndex);
         const auto& vehicles = Vehicles();
         for (int r = 0; r < data.rivals && r < static_cast<int>(built.rivalGrid.size()); ++r) {
-            GameObject* rival = BuildCarTemplate(vehicles[static_cast<std::size_t>(r + 1) % vehicles.size()],
-                                                 Driver::Rival);
+            // Rivals drive the first cars of the garage, whose pace the race levels are tuned to; the
+            // dearer cars are the player's to buy.
+            const std::size_t rivalCars = std::min<std::size_t>(vehicles.size(), 4);
+            GameObject* rival = BuildCarTemplate(vehicles[static_cast<std::size_t>(r + 1) % rivalCars], Driver::Rival);
             AddCarLights(rival, follow, night);
             auto* paint = rival->AddComponent<RandomAICarColor>();
             paint->carColors = {Color::FromBytes(255, 112, 24), Color::FromBytes(92, 214, 60),

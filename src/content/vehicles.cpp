@@ -59,7 +59,13 @@ constexpr std::array<const char*, 4> kWheelNames = {"WheelFL", "WheelFR", "Wheel
 
 CarModel BuildCarModel(GameObject* car, const VehicleSpec& spec) {
     CarModel model;
-    const Material bodyPaint = Lit(spec.name + "_Body", spec.bodyColor);
+    // White under the paint texture, so any car's paint shows true on any body.
+    Material bodyPaint = Lit(spec.name + "_Body", Color::white());
+    for (const TexturePtr& paint : BodyTextures(spec)) {
+        if (paint->name == spec.name + " paint") {
+            bodyPaint.mainTexture = paint;
+        }
+    }
     model.body = Part(car, "Body", meshes::CarBody(),
                       {bodyPaint, Lit("Glass", Color::FromBytes(40, 60, 90)), Lit("Trim", Color::white())},
                       {0.0f, -0.6f, 0.0f});
@@ -80,25 +86,31 @@ int TrackLayer() {
 }
 
 const std::vector<VehicleSpec>& Vehicles() {
+    // Prices climb with the statistics; every other car can also be unlocked by watching videos.
     static const std::vector<VehicleSpec> vehicles = {
-        {"BLAZE GT", 60, 45, 55, 0, 180.0f, 7000.0f, Color::FromBytes(232, 36, 72)},
-        {"VOLT RUNNER", 55, 60, 70, 2500, 190.0f, 7400.0f, Color::FromBytes(38, 160, 252)},
-        {"SOLAR FANG", 75, 70, 60, 6000, 200.0f, 7800.0f, Color::FromBytes(255, 204, 0)},
-        {"NIGHT VIPER", 85, 90, 85, 12000, 215.0f, 8400.0f, Color::FromBytes(92, 214, 60)},
+        {"BLAZE GT", 60, 45, 55, 0, 180.0f, 7000.0f, Color::FromBytes(232, 36, 72), 0},
+        {"VOLT RUNNER", 55, 60, 70, 1500, 190.0f, 7400.0f, Color::FromBytes(38, 160, 252), 3},
+        {"SOLAR FANG", 75, 70, 60, 4000, 200.0f, 7800.0f, Color::FromBytes(255, 204, 0), 0},
+        {"NIGHT VIPER", 85, 90, 85, 8000, 215.0f, 8400.0f, Color::FromBytes(92, 214, 60), 5},
+        {"STORM RALLY", 70, 80, 75, 12000, 205.0f, 8000.0f, Color::FromBytes(170, 60, 230), 0},
+        {"IRON BISON", 95, 65, 90, 16000, 210.0f, 8800.0f, Color::FromBytes(120, 126, 140), 6},
+        {"PHANTOM X", 90, 95, 80, 22000, 225.0f, 9000.0f, Color::FromBytes(20, 22, 30), 0},
+        {"CYCLONE R", 100, 100, 100, 30000, 235.0f, 9400.0f, Color::FromBytes(255, 112, 24), 8},
     };
     return vehicles;
 }
 
-std::vector<TexturePtr> BodyTextures(const VehicleSpec& spec) {
-    // Flat paint in the car's colour and three alternatives; the body material multiplies them.
-    std::vector<TexturePtr> textures;
-    const Color paints[] = {spec.bodyColor, Color::FromBytes(245, 245, 245), Color::FromBytes(30, 30, 36),
-                            Color::FromBytes(255, 112, 24)};
-    for (const Color& paint : paints) {
-        auto texture = std::make_shared<Texture2D>(4, 4, paint);
-        texture->name = spec.name + " paint";
-        textures.push_back(texture);
-    }
+std::vector<TexturePtr> BodyTextures(const VehicleSpec& /*spec*/) {
+    // Flat paints over a white body material; the same textures for every car.
+    static const std::vector<TexturePtr> textures = [] {
+        std::vector<TexturePtr> paints;
+        for (const VehicleSpec& vehicle : Vehicles()) {
+            auto texture = std::make_shared<Texture2D>(4, 4, vehicle.bodyColor);
+            texture->name = vehicle.name + " paint";
+            paints.push_back(texture);
+        }
+        return paints;
+    }();
     return textures;
 }
 

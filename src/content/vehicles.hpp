@@ -20,11 +20,14 @@ struct VehicleSpec {
     float topSpeedKmh = 180.0f;
     float engineForce = 7000.0f;
     Color bodyColor;
+    int videoCount = 0; // rewarded videos that unlock it instead of coins; 0: coins only
 };
 
 const std::vector<VehicleSpec>& Vehicles();
 
-// The body paint textures a car can wear, the first being its own colour.
+// The body paints a car can wear: one per garage vehicle, in garage order, so that the paint a car is
+// given by its garage index (the front end passes the vehicle index as the paint) is its own colour.
+// Every car shares the list, so a paint chosen for one car fits any other.
 std::vector<TexturePtr> BodyTextures(const VehicleSpec& spec);
 
 enum class Driver { Player, Rival };

@@ -21,6 +21,7 @@ public:
     int playerRank = 0;            // vehicles that crossed the finish so far
     bool isStunt = false;          // a stunt camera sequence is running
     int collectedCoins = 0;
+    int selectedSpecialLevel = -1; // a bought special event level plays instead of the mode's level; -1 none
 
     static GameManager& Instance();
     static void ResetForTests();

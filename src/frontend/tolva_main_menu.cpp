@@ -1,24 +1,22 @@
 #include "frontend/tolva_main_menu.hpp"
 
 #include "core/game_manager.hpp"
+#include "frontend/profile_name.hpp"
+#include "frontend/tolva_store_manager.hpp"
 #include "core/log_events.hpp"
 #include "core/save_data.hpp"
 #include "core/tolva_ads_manager.hpp"
 #include "core/tolva_save_load.hpp"
-#include "platform/core/engine.hpp"
 #include "platform/io/application.hpp"
+#include "platform/core/engine.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
-
-#include <algorithm>
-#include <cctype>
+#include "platform/io/log.hpp"
 
 namespace tolva {
 
 namespace {
 void Show(const Ref<GameObject>& object, bool visible) {
-    if (object) {
-        object->SetActive(visible);
-    }
+    ShowIfSet(object, visible);
 }
 } // namespace
 
@@ -43,8 +41,31 @@ void Tolva_MainMenu::Start() {
 void Tolva_MainMenu::InitializeUI() {
     Show(menu_UI.HelpScreen, false);
     Show(menu_UI.ExitDialogue, false);
+    const SaveData& save = SaveData::Instance();
     if (menu_UI.totalCoins) {
-        menu_UI.totalCoins->text = std::to_string(SaveData::Instance().Coins);
+        menu_UI.totalCoins->text = std::to_string(save.Coins);
+    }
+    // The stored profile, so the menu shows the player's own name and picture after a relaunch.
+    if (save.ProfileCreated) {
+        ShowProfileIn(save.ProfileName, save.SelectedAvatar);
+    }
+}
+
+void Tolva_MainMenu::ShowProfileIn(const std::string& profile, int avatarIndex) {
+    if (menu_UI.profileName) {
+        menu_UI.profileName->text = profile;
+    }
+    if (playerAvatars.empty()) {
+        return;
+    }
+    // An index from an older or edited file shows the first avatar.
+    const bool known = avatarIndex >= 0 && avatarIndex < static_cast<int>(playerAvatars.size());
+    const TexturePtr& avatar = playerAvatars[known ? static_cast<std::size_t>(avatarIndex) : 0];
+    if (menu_UI.profileImg) {
+        menu_UI.profileImg->sprite = avatar;
+    }
+    if (menu_UI.ReplaceableAvatar) {
+        menu_UI.ReplaceableAvatar->sprite = avatar;
     }
 }
 
@@ -58,12 +79,21 @@ void Tolva_MainMenu::SettingsAdjustment() {
     Show(settingsProps.leftControlOn, !save.isRightControls);
     Show(settingsProps.soundOn, save.isSound);
     Show(settingsProps.soundOff, !save.isSound);
+    Show(settingsProps.musicOn, save.isMusic);
+    Show(settingsProps.musicOff, !save.isMusic);
     // All game audio is silenced through the listener's pause.
     AudioListener::SetPause(!save.isSound);
+    // The kit steers with the layout the record names, so what is shown and what is used agree.
+    VehicleKitSettings::SetMobileControlStyle(save.isRightControls
+                                                  ? VehicleKitSettings::MobileControlStyle::TouchButtons
+                                                  : VehicleKitSettings::MobileControlStyle::SteeringWheel);
     Tolva_SaveLoad::SaveProgress();
 }
 
 void Tolva_MainMenu::PlayBtn() {
+    if (!m_load.TryStart()) {
+        return;
+    }
     if (menu_UI.fillBar) {
         menu_UI.fillBar->SetFillAmount(0.0f);
     }
@@ -71,18 +101,8 @@ void Tolva_MainMenu::PlayBtn() {
     if (menu_UI.loadingPanel) {
         Tolva_AdsManager::HideBanner();
     }
-    StartCoroutine(LoadScene());
+    StartCoroutine(LoadSceneWithBar(*this, std::string(SceneName(NextScene)), menu_UI.fillBar));
     LogEvents::Instance().Event("main_menu_completed", "main_menu_completed", "completed");
-}
-
-Sequence Tolva_MainMenu::LoadScene() {
-    auto operation = SceneManager::LoadSceneAsync(SceneName(NextScene));
-    while (!operation->isDone) {
-        if (menu_UI.fillBar) {
-            menu_UI.fillBar->SetFillAmount(operation->progress >= 0.9f ? 1.0f : operation->progress);
-        }
-        co_await NextFrame{};
-    }
 }
 
 void Tolva_MainMenu::RateUs() {
@@ -98,6 +118,7 @@ void Tolva_MainMenu::ShowSettingsPanel() {
     isSound = save.isSound;
     isMusic = save.isMusic;
     isRightControls = save.isRightControls;
+    m_settingsCopied = true;
 }
 
 void Tolva_MainMenu::AdjustSound() {
@@ -117,21 +138,23 @@ void Tolva_MainMenu::AdjustVibration() {
 
 void Tolva_MainMenu::RightControls() {
     SaveData::Instance().isRightControls = true;
-    VehicleKitSettings::SetMobileControlStyle(VehicleKitSettings::MobileControlStyle::TouchButtons);
     SettingsAdjustment();
 }
 
 void Tolva_MainMenu::LeftControls() {
     SaveData::Instance().isRightControls = false;
-    VehicleKitSettings::SetMobileControlStyle(VehicleKitSettings::MobileControlStyle::SteeringWheel);
     SettingsAdjustment();
 }
 
 void Tolva_MainMenu::HideSettingsPopup() {
     SaveData& save = SaveData::Instance();
-    save.isMusic = isMusic;
-    save.isSound = isSound;
-    save.isRightControls = isRightControls;
+    // Only copies taken in this visit are restored: without them the fields would take stale defaults.
+    if (m_settingsCopied) {
+        save.isMusic = isMusic;
+        save.isSound = isSound;
+        save.isRightControls = isRightControls;
+        m_settingsCopied = false;
+    }
     Tolva_SaveLoad::SaveProgress();
     SettingsAdjustment();
 }
@@ -165,14 +188,7 @@ void Tolva_MainMenu::SelectAvatar(int avatarIndex) {
 
 void Tolva_MainMenu::CreateProfile() {
     PlayClick();
-    std::string typed = menu_UI.inputName ? menu_UI.inputName->text : std::string{};
-    if (typed.empty()) {
-        typed = "Player Name";
-    } else {
-        // ASCII upper-casing: other UTF-8 bytes pass through unchanged.
-        std::transform(typed.begin(), typed.end(), typed.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    }
+    const std::string typed = ProfileNameFrom(menu_UI.inputName ? menu_UI.inputName->text : std::string{});
     SaveData& save = SaveData::Instance();
     save.ProfileName = typed;
     save.ProfileCreated = true;
@@ -189,8 +205,39 @@ void Tolva_MainMenu::Exit() {
 }
 
 void Tolva_MainMenu::ResetSaveData() {
-    Tolva_SaveLoad::DeleteProgress();
-    Tolva_SaveLoad::LoadProgress();
+    PlayClick();
+    if (!ResetConfirmPanel) {
+        Debug::LogWarning("Main menu: no confirmation panel, so the progress is not reset");
+        return;
+    }
+    ResetConfirmPanel->SetActive(true);
+}
+
+void Tolva_MainMenu::ConfirmResetSaveData() {
+    Show(ResetConfirmPanel, false);
+    // A new record's values, saved at once: deleting the file and loading it would only write the
+    // record still in memory back.
+    SaveData::Instance() = SaveData();
+    Tolva_SaveLoad::SaveProgress();
+    const SaveData& save = SaveData::Instance();
+    isSound = save.isSound;
+    isMusic = save.isMusic;
+    isRightControls = save.isRightControls;
+    m_settingsCopied = false;
+    SettingsAdjustment();
+    InitializeUI();
+    ShowProfileIn(std::string(kDefaultProfileName), 0);
+    if (storeManager) {
+        storeManager->RefreshFromRecord();
+    }
+    Debug::Log("Main menu: the progress was reset");
+}
+
+BoundAction Tolva_MainMenu::OfferWallReward(OfferWallRewardKind kind) {
+    if (kind != OfferWallRewardKind::coinsBoost) {
+        return {};
+    }
+    return BoundAction(this, [this] { UpdateStatus(); });
 }
 
 void Tolva_MainMenu::UpdateStatus() {

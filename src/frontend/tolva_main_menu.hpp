@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/reward_receiver.hpp"
 #include "core/scenes.hpp"
+#include "frontend/scene_loading.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/graphics/material.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/sequence.hpp"
-#include "platform/graphics/material.hpp"
-#include "platform/ui/image.hpp"
 #include "platform/ui/text.hpp"
 
 #include <string>
@@ -42,7 +44,9 @@ struct MainMenu_UI {
 };
 
 // The main menu: coins, profile, settings, links, and Play.
-class Tolva_MainMenu : public Component {
+class Tolva_StoreManager;
+
+class Tolva_MainMenu : public Component, public RewardReceiver {
 public:
     std::vector<TexturePtr> playerAvatars;
     Settings_Props settingsProps;
@@ -56,10 +60,14 @@ public:
     // Addresses the two link buttons open; settings of the build.
     std::string storePageLink;
     std::string developerPageLink;
+    // Asks before a reset wipes the progress; its Yes calls ConfirmResetSaveData.
+    Ref<GameObject> ResetConfirmPanel;
+    // The menu's store panel, which shows the record's coins and counters too.
+    Ref<Tolva_StoreManager> storeManager;
 
     void Start() override;
     void Refs(RefVisitor& v) override {
-        v(settingsProps, menu_UI, bgMusic, defaultBtn_SFX, playBtn_SFX, SuccessPanel);
+        v(settingsProps, menu_UI, bgMusic, defaultBtn_SFX, playBtn_SFX, SuccessPanel, ResetConfirmPanel, storeManager);
     }
 
     void PlayBtn();
@@ -75,20 +83,27 @@ public:
     void SelectAvatar(int avatarIndex);
     void CreateProfile();
     void Exit();
+    // Asks for confirmation; ConfirmResetSaveData does the reset.
     void ResetSaveData();
+    void ConfirmResetSaveData();
     void MoreFunBtn();
     // A coin-bonus video has paid.
     void UpdateStatus();
+    // The offer wall's coin bonus pays into this menu.
+    BoundAction OfferWallReward(OfferWallRewardKind kind) override;
 
 private:
     void InitializeUI();
     void SettingsAdjustment();
-    Sequence LoadScene();
+    void ShowProfileIn(const std::string& profile, int avatarIndex);
     void PlayClick();
 
     bool isSound = true;
     bool isMusic = true;
     bool isRightControls = true;
+    // The copies above were taken by opening the settings in this visit.
+    bool m_settingsCopied = false;
+    SceneLoadGuard m_load;
 };
 
 } // namespace tolva

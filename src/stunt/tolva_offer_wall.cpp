@@ -1,7 +1,7 @@
 #include "stunt/tolva_offer_wall.hpp"
 
+#include "core/reward_receiver.hpp"
 #include "core/tolva_ads_manager.hpp"
-#include "frontend/tolva_main_menu.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
@@ -12,6 +12,16 @@ namespace tolva {
 namespace {
 
 using RewardType = Rewarded_Videos_Properties::RewardType;
+
+// What the screen in the scene pays for this kind of reward, asked now: the first screen that pays.
+BoundAction ScreenReward(OfferWallRewardKind kind) {
+    for (RewardReceiver* screen : FindObjectsOfType<RewardReceiver>()) {
+        if (BoundAction action = screen->OfferWallReward(kind)) {
+            return action;
+        }
+    }
+    return {};
+}
 
 } // namespace
 
@@ -43,7 +53,25 @@ Sequence Tolva_OfferWall::CheckVideoAvailability() {
 void Tolva_OfferWall::ShowRewardedVideo(int _Index) {
     rewardIndex = _Index;
     if (isVideo) {
-        Tolva_AdsManager::ShowRewardedVideo(BoundAction(this, [this] { RewardedVideoCompleted(); }));
+        // The screen's part of the reward is bound now, to what the player saw when pressing.
+        BoundAction screen;
+        if (_Index >= 0 && static_cast<std::size_t>(_Index) < videosProperties.size()) {
+            switch (videosProperties[static_cast<std::size_t>(_Index)].rewardType) {
+            case RewardType::coinsBoost:
+                screen = ScreenReward(OfferWallRewardKind::coinsBoost);
+                break;
+            case RewardType::rewardItem:
+                screen = ScreenReward(OfferWallRewardKind::rewardItem);
+                break;
+            default:
+                break;
+            }
+        }
+        Tolva_AdsManager::ShowRewardedVideo(BoundAction(this, [this, _Index, screen] {
+            rewardIndex = _Index;
+            m_screenReward = screen;
+            RewardedVideoCompleted();
+        }));
         return;
     }
     if (_Index < 0 || static_cast<std::size_t>(_Index) >= videosProperties.size()) {
@@ -67,9 +95,7 @@ void Tolva_OfferWall::RewardedVideoCompleted() {
             controller->DoubleYourReward();
             DisableOfferWalls();
         }
-        if (auto* menu = FindObjectOfType<Tolva_MainMenu>()) {
-            menu->UpdateStatus();
-        }
+        PayScreen(OfferWallRewardKind::coinsBoost);
         break;
     case RewardType::revivePlayer:
         if (auto* controller = FindObjectOfType<Tolva_GameController>()) {
@@ -84,8 +110,17 @@ void Tolva_OfferWall::RewardedVideoCompleted() {
         DisableOfferWalls();
         break;
     case RewardType::rewardItem:
+        PayScreen(OfferWallRewardKind::rewardItem);
         break;
     }
+    m_screenReward = BoundAction();
+}
+
+void Tolva_OfferWall::PayScreen(OfferWallRewardKind kind) {
+    // A reward that comes through the video carries its screen's action; a direct call asks the screen now.
+    const BoundAction pay = m_screenReward ? m_screenReward : ScreenReward(kind);
+    m_screenReward = BoundAction();
+    pay();
 }
 
 void Tolva_OfferWall::DisableOfferWalls() {

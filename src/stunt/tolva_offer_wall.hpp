@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/reward_receiver.hpp"
+#include "platform/ui/button.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/sequence.hpp"
-#include "platform/ui/button.hpp"
 
 #include <vector>
 
@@ -21,7 +22,8 @@ struct Rewarded_Videos_Properties {
 };
 
 // Buttons that offer a reward for watching a video. Whether a video can be offered is asked once,
-// a second after the panel first opens; the reward goes to whichever screen controller is in the scene.
+// a second after the panel first opens. The level's part of a reward goes to the level controller; a
+// screen's part (the menu's coin bonus, the garage's vehicle) goes to the RewardReceiver in the scene.
 class Tolva_OfferWall : public Component {
 public:
     std::vector<Rewarded_Videos_Properties> videosProperties;
@@ -40,6 +42,10 @@ private:
     void SetupOfferWalls();
     Sequence CheckVideoAvailability();
     void SetOfferWallsActive(bool active);
+    void PayScreen(OfferWallRewardKind kind);
+
+    // The screen's part of the reward now being paid, bound when its video was asked for.
+    BoundAction m_screenReward;
 };
 
 } // namespace tolva

@@ -2,10 +2,10 @@
 #include "core/game_manager.hpp"
 #include "core/save_data.hpp"
 #include "core/tolva_save_load.hpp"
-#include "frontend/tolva_main_menu.hpp"
+#include "core/reward_receiver.hpp"
 #include "platform/animation/animator.hpp"
-#include "platform/core/engine.hpp"
 #include "platform/io/application.hpp"
+#include "platform/core/engine.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
 #include "platform/ui/text.hpp"
 #include "stunt/tolva_game_controller.hpp"
@@ -64,6 +64,25 @@ private:
 
 enum class Screen { Level, MainMenu };
 
+// A menu screen that the wall pays into: its coin bonus adds 1000 coins and shows its success panel.
+class CoinBonusScreen : public Component, public RewardReceiver {
+public:
+    Ref<GameObject> SuccessPanel;
+
+    BoundAction OfferWallReward(OfferWallRewardKind kind) override {
+        if (kind != OfferWallRewardKind::coinsBoost) {
+            return {};
+        }
+        return BoundAction(this, [this] {
+            SaveData::Instance().Coins += 1000;
+            if (SuccessPanel) {
+                SuccessPanel->SetActive(true);
+            }
+        });
+    }
+    void Refs(RefVisitor& v) override { v(SuccessPanel); }
+};
+
 struct OfferOptions {
     Screen screen = Screen::Level;
     RewardType kind = RewardType::coinsBoost;
@@ -81,7 +100,7 @@ struct OfferScene {
     Button* button = nullptr;
     Animator* buttonAnimator = nullptr;
     Tolva_GameController* controller = nullptr;
-    Tolva_MainMenu* menu = nullptr;
+    CoinBonusScreen* menu = nullptr;
     GameObject* car = nullptr;
     GameObject* successPanel = nullptr;
     Text* levelCompleteCoins = nullptr;
@@ -115,7 +134,7 @@ OfferScene BuildOffers(const OfferOptions& options = {}) {
             s.car = GameObject::Create("Car");
             s.car->tag = "Player";
         } else {
-            s.menu = GameObject::Create("MainMenu")->AddComponent<Tolva_MainMenu>();
+            s.menu = GameObject::Create("MainMenu")->AddComponent<CoinBonusScreen>();
             s.successPanel = GameObject::Create("SuccessPanel");
             s.successPanel->SetActive(false);
             s.menu->SuccessPanel = s.successPanel;

@@ -1,0 +1,197 @@
+#include "autoplay_front_end.hpp"
+
+#include "core/save_data.hpp"
+#include "core/scenes.hpp"
+#include "frontend/tolva_level_selection.hpp"
+#include "frontend/tolva_player_selection.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/ui/input_field.hpp"
+#include "platform/io/log.hpp"
+#include "platform/ui/ui_raycast.hpp"
+
+#include <initializer_list>
+
+namespace tolva {
+
+namespace {
+
+// The name the autoplay player types into the profile.
+constexpr std::string_view kPlayerName = "Ace Driver";
+// Avatar button the autoplay player picks.
+constexpr std::string_view kAvatarButton = "Avatar3";
+// Levels of one mode after which the player goes back to choose another.
+constexpr int kLevelsPerVisit = 4;
+
+bool PressIfPressable(std::string_view name) {
+    Button* button = FindButton(name);
+    if (button == nullptr || !IsPressable(*button)) {
+        return false;
+    }
+    Debug::Log("autoplay: pressed " + std::string(name));
+    return button->Press();
+}
+
+bool PressFirst(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+        if (PressIfPressable(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Pressable(std::string_view name) {
+    Button* button = FindButton(name);
+    return button != nullptr && IsPressable(*button);
+}
+
+bool IsStuntLevel(std::string_view scene) {
+    return scene.rfind("MyGamePlay", 0) == 0;
+}
+
+} // namespace
+
+void FrontEndAutoplay::OnSceneStarted(std::string_view scene) {
+    const SaveData& save = SaveData::Instance();
+    m_lastNarration.clear();
+    if (IsStuntLevel(scene)) {
+        ++m_levelsThisVisit;
+    } else if (scene == SceneName(Scenes::MyMainMenu)) {
+        ++m_menuVisits;
+        Debug::Log("menu: " + std::to_string(save.Coins) + " coins, profile " +
+                   (save.ProfileCreated ? save.ProfileName : std::string("not created yet")));
+    } else if (scene == SceneName(Scenes::MyPlayerSelection)) {
+        Debug::Log("garage: " + std::to_string(save.Coins) + " coins to spend");
+    } else if (scene == SceneName(Scenes::MyLevelSelection)) {
+        m_levelsThisVisit = 0;
+        Debug::Log("level selection: GT " + std::to_string(save.GTLevelsUnlocked) + ", Mega ramp " +
+                   std::to_string(save.MegaLevelsUnlocked) + ", Impossible " +
+                   std::to_string(save.ImpossibleLevelsUnlocked) + ", Multiplayer " +
+                   std::to_string(save.MultiplayerLevelsUnlocked) + " levels open");
+    }
+}
+
+bool FrontEndAutoplay::PressButtons(std::string_view scene) {
+    if (scene == SceneName(Scenes::MyMainMenu)) {
+        return MainMenu();
+    }
+    if (scene == SceneName(Scenes::MyPlayerSelection)) {
+        return Garage();
+    }
+    if (scene == SceneName(Scenes::MyLevelSelection)) {
+        return LevelSelection();
+    }
+    return false;
+}
+
+bool FrontEndAutoplay::LeaveLevel() {
+    return m_levelsThisVisit >= kLevelsPerVisit && PressIfPressable("MenuButton");
+}
+
+bool FrontEndAutoplay::MainMenu() {
+    // Whatever dialog is open is answered first.
+    if (PressFirst({"CloseCoinBonus", "CloseStoreSuccess", "ExitNo", "CloseHelp", "CloseSettings"})) {
+        return true;
+    }
+    const SaveData& save = SaveData::Instance();
+    if (!save.ProfileCreated && !m_profileDone) {
+        if (!Pressable("SaveProfile")) {
+            return PressIfPressable("Profile");
+        }
+        GameObject* fieldObject = GameObject::Find("NameField");
+        auto* field = fieldObject != nullptr ? fieldObject->GetComponent<InputField>() : nullptr;
+        if (field != nullptr && field->text().empty()) {
+            // Typed as a person types: the field takes the focus and then the characters.
+            field->ActivateInputField();
+            field->AppendText(kPlayerName);
+            field->DeactivateInputField();
+            Debug::Log("autoplay: typed the name \"" + field->text() + "\"");
+            return true;
+        }
+        if (save.SelectedAvatar != 2 && PressIfPressable(kAvatarButton)) {
+            return true;
+        }
+        m_profileDone = true;
+        return PressIfPressable("SaveProfile");
+    }
+    return PressIfPressable("Play");
+}
+
+bool FrontEndAutoplay::Garage() {
+    auto* garage = FindObjectOfType<Tolva_PlayerSelection>();
+    if (garage == nullptr) {
+        return false;
+    }
+    if (garage->promptOpen()) {
+        // Choose coins, then confirm; a "not enough" notice is closed by the same button.
+        return PressFirst({"BuyWithCoins", "AcceptButton", "ClosePrompt"});
+    }
+    const std::vector<PlayerProperties>& cars = garage->playerProps;
+    const int shown = garage->shownVehicle();
+    if (shown >= 0 && static_cast<std::size_t>(shown) < cars.size()) {
+        const PlayerProperties& car = cars[static_cast<std::size_t>(shown)];
+        const std::string narration = "garage: " + car.playerName +
+                                      (car.isLocked ? ", locked, " + std::to_string(car.unlockCoins) + " coins"
+                                                    : ", owned");
+        if (narration != m_lastNarration) {
+            Debug::Log(narration);
+            m_lastNarration = narration;
+        }
+    }
+    int firstLocked = -1;
+    int bestOwned = 0;
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        if (cars[i].isLocked && firstLocked < 0) {
+            firstLocked = static_cast<int>(i);
+        } else if (!cars[i].isLocked) {
+            bestOwned = static_cast<int>(i);
+        }
+    }
+    const bool canBuy = firstLocked >= 0 &&
+                        SaveData::Instance().Coins >= cars[static_cast<std::size_t>(firstLocked)].unlockCoins;
+    const int target = canBuy ? firstLocked : bestOwned;
+    if (shown != target) {
+        // The shorter way round.
+        const int count = static_cast<int>(cars.size());
+        const int forward = (target - shown + count) % count;
+        return PressIfPressable(forward <= count - forward ? "NextVehicle" : "PreviousVehicle");
+    }
+    return PressIfPressable(canBuy ? "BuyButton" : "SelectButton");
+}
+
+bool FrontEndAutoplay::LevelSelection() {
+    auto* selection = FindObjectOfType<Tolva_LevelSelection>();
+    if (selection == nullptr) {
+        return false;
+    }
+    if (PressIfPressable("CancelEvent")) {
+        return true;
+    }
+    // The best sky that is open: the last one a player may press.
+    if (Pressable("SkyDAY")) {
+        for (std::string_view sky : {"SkyNIGHT", "SkySUNSET", "SkyDAY"}) {
+            if (PressIfPressable(sky)) {
+                return true;
+            }
+        }
+    }
+    if (Pressable("Mode1")) {
+        // A new mode each visit; the endless run once the four stunt modes had their turn, if it is built.
+        const bool endless = SceneManager::IsRegistered(kEndlessSceneName);
+        const int cycle = endless ? 5 : 4;
+        const int mode = m_modeVisits % cycle;
+        ++m_modeVisits;
+        Debug::Log("level selection: mode " + std::to_string(mode + 1));
+        return PressIfPressable("Mode" + std::to_string(mode + 1));
+    }
+    // The highest open level card.
+    for (int card = 12; card >= 1; --card) {
+        if (PressIfPressable("LevelCard" + std::to_string(card))) {
+            return true;
+        }
+    }
+    return PressIfPressable("ChangeMode");
+}
+
+} // namespace tolva

@@ -1,0 +1,34 @@
+#pragma once
+
+// Autoplay through the screens before play, as a player goes through them: a profile on the first
+// visit of the menu, then Play; in the garage the next car is bought once the coins are there, else the
+// best owned car is driven; in the level selection a new mode each visit, its highest open level and
+// the best open sky. After a few levels of a mode it leaves through the level's Menu button.
+
+#include <string>
+#include <string_view>
+
+namespace tolva {
+
+class FrontEndAutoplay {
+public:
+    // Tells what the screen shows when it opens.
+    void OnSceneStarted(std::string_view scene);
+    // Presses one button of a front-end screen; false when the scene is none of them.
+    bool PressButtons(std::string_view scene);
+    // In a stunt level: presses the level's Menu button once enough levels of the mode were played.
+    bool LeaveLevel();
+
+private:
+    bool MainMenu();
+    bool Garage();
+    bool LevelSelection();
+
+    int m_menuVisits = 0;
+    bool m_profileDone = false;
+    int m_modeVisits = 0;
+    int m_levelsThisVisit = 0;
+    std::string m_lastNarration;
+};
+
+} // namespace tolva

@@ -1,0 +1,138 @@
+#include "content/front_end_ui.hpp"
+
+#include "content/keyboard_shortcuts.hpp"
+#include "content/textures.hpp"
+#include "platform/ui/image.hpp"
+
+#include <cmath>
+
+namespace tolva {
+
+void ModalPanel::OnEnable() {
+    if (screenBelow && !m_locked) {
+        m_wasInteractable = screenBelow->interactable;
+        screenBelow->interactable = false;
+        m_locked = true;
+    }
+}
+
+void ModalPanel::OnDisable() {
+    if (screenBelow && m_locked) {
+        screenBelow->interactable = m_wasInteractable;
+    }
+    m_locked = false;
+}
+
+namespace ui {
+
+CanvasGroup* ScreenLayer(Transform* parent, std::string name) {
+    GameObject* go = GameObject::Create<RectTransform>(std::move(name), parent);
+    static_cast<RectTransform*>(go->transform())->Stretch();
+    go->layer = 5;
+    return go->AddComponent<CanvasGroup>();
+}
+
+GameObject* Overlay(Transform* parent, std::string name, CanvasGroup* below) {
+    GameObject* overlay = FullPanel(parent, std::move(name), palette::kShade);
+    overlay->AddComponent<ModalPanel>()->screenBelow = below;
+    overlay->SetActive(false);
+    return overlay;
+}
+
+GameObject* DialogCard(Transform* parent, std::string_view title, Vector2 size, Color color) {
+    GameObject* card = Panel(parent, "Card", AnchorPreset::MiddleCenter, {0, 0}, size, color);
+    Label(card->transform(), "Title", title, 64, palette::kSunYellow, AnchorPreset::TopCenter, {0, -70},
+          {size.x - 80, 100});
+    return card;
+}
+
+Text* CoinCounter(Transform* parent, std::string name, AnchorPreset anchor, Vector2 position) {
+    GameObject* pill = Panel(parent, std::move(name), anchor, position, {360, 96}, palette::kNight);
+    Panel(pill->transform(), "CoinIcon", AnchorPreset::MiddleLeft, {52, 0}, {68, 68}, palette::kWhite)
+        ->GetComponent<Image>()
+        ->sprite = Textures::Get("coin");
+    return Label(pill->transform(), "Count", "0", 50, palette::kSunYellow, AnchorPreset::MiddleCenter, {36, 0},
+                 {250, 84});
+}
+
+GameObject* Indicator(Transform* parent, std::string name, std::string_view label, Color color, Vector2 position) {
+    GameObject* tag = Panel(parent, std::move(name), AnchorPreset::MiddleCenter, position, {170, 80}, color);
+    tag->GetComponent<Image>()->raycastTarget = false;
+    Label(tag->transform(), "Text", label, 40, palette::kWhite, AnchorPreset::StretchAll, {}, {});
+    static_cast<RectTransform*>(tag->transform()->GetChild(0))->Stretch();
+    return tag;
+}
+
+void AddMenuShortcuts(const std::vector<std::string>& onReturn, const std::vector<std::string>& onEscape) {
+    GameObject* keys = GameObject::Find("KeyboardShortcuts");
+    auto* shortcuts = keys != nullptr ? keys->GetComponent<KeyboardShortcuts>() : nullptr;
+    if (shortcuts == nullptr) {
+        return;
+    }
+    shortcuts->onReturn.insert(shortcuts->onReturn.begin(), onReturn.begin(), onReturn.end());
+    shortcuts->onEscape.insert(shortcuts->onEscape.begin(), onEscape.begin(), onEscape.end());
+}
+
+} // namespace ui
+
+namespace {
+
+// A helmeted driver's head in a round badge: background, helmet and visor in the avatar's own colours.
+TexturePtr PaintAvatar(int index, Color background, Color helmet, Color visor) {
+    constexpr int kSize = 96;
+    auto texture = std::make_shared<Texture2D>(kSize, kSize, Color::clear());
+    texture->name = "avatar_" + std::to_string(index + 1);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kSize - 0.5f;
+            const float v = (static_cast<float>(y) + 0.5f) / kSize - 0.5f;
+            const float r = std::sqrt(u * u + v * v);
+            if (r > 0.5f) {
+                continue;
+            }
+            Color c = r > 0.46f ? Color::white() : background;
+            const float hx = u, hy = v + 0.05f;
+            const float head = std::sqrt(hx * hx * 1.1f + hy * hy);
+            if (head < 0.3f && v > -0.3f) {
+                c = helmet;
+                if (hy > -0.04f && hy < 0.1f && std::abs(hx) < 0.24f) {
+                    c = visor;
+                }
+                if (std::abs(hx) < 0.035f && hy < -0.06f) {
+                    c = Color::white();
+                }
+            }
+            texture->SetPixel(x, y, c);
+        }
+    }
+    return texture;
+}
+
+} // namespace
+
+const std::vector<TexturePtr>& AvatarPictures() {
+    static const std::vector<TexturePtr> avatars = [] {
+        const Color colors[][3] = {
+            {Color::FromBytes(232, 36, 72), Color::FromBytes(250, 250, 250), Color::FromBytes(20, 30, 60)},
+            {Color::FromBytes(38, 160, 252), Color::FromBytes(255, 204, 0), Color::FromBytes(30, 30, 36)},
+            {Color::FromBytes(92, 214, 60), Color::FromBytes(30, 30, 36), Color::FromBytes(255, 112, 24)},
+            {Color::FromBytes(255, 112, 24), Color::FromBytes(38, 160, 252), Color::FromBytes(250, 250, 250)},
+            {Color::FromBytes(170, 60, 230), Color::FromBytes(92, 214, 60), Color::FromBytes(20, 30, 60)},
+            {Color::FromBytes(255, 204, 0), Color::FromBytes(232, 36, 72), Color::FromBytes(30, 30, 36)},
+        };
+        std::vector<TexturePtr> pictures;
+        for (int i = 0; i < static_cast<int>(std::size(colors)); ++i) {
+            pictures.push_back(PaintAvatar(i, colors[i][0], colors[i][1], colors[i][2]));
+        }
+        return pictures;
+    }();
+    return avatars;
+}
+
+TexturePtr TileSprite(std::string name, Color color) {
+    auto texture = std::make_shared<Texture2D>(4, 4, color);
+    texture->name = std::move(name);
+    return texture;
+}
+
+} // namespace tolva

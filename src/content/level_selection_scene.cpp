@@ -1,0 +1,273 @@
+// The level selection: the mode panel first, then the level cards of the chosen mode, the sky panel,
+// and the special event levels with their prices.
+
+#include "content/front_end_scenes.hpp"
+
+#include "content/entry_scenes.hpp"
+#include "content/front_end_ui.hpp"
+#include "content/sound_bank.hpp"
+#include "content/stunt_levels.hpp"
+#include "content/textures.hpp"
+#include "core/scenes.hpp"
+#include "frontend/tolva_level_selection.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/engine.hpp"
+
+#include <algorithm>
+
+namespace tolva {
+
+namespace {
+
+using namespace ui;
+
+const char* const kModeNames[] = {"GT STUNTS", "MEGA RAMP", "IMPOSSIBLE TRACKS", "MULTIPLAYER RACE", "ENDLESS"};
+const Color kModeColors[] = {palette::kCherry, palette::kHotOrange, Color::FromBytes(170, 60, 230), palette::kSkyBlue,
+                             palette::kLime};
+
+// The skies the stunt scenes offer, with the level of the mode that opens each.
+struct SkyChoice {
+    const char* name;
+    Color swatch;
+    int levelToUnlock;
+};
+const SkyChoice kSkyChoices[] = {{"DAY", Color::FromBytes(60, 140, 255), 1},
+                                 {"SUNSET", Color::FromBytes(255, 150, 80), 2},
+                                 {"NIGHT", Color::FromBytes(20, 26, 70), 3}};
+
+AudioSource* Sfx(GameObject* owner, std::string_view clip) {
+    GameObject* go = GameObject::Create(std::string(clip), owner->transform());
+    auto* source = go->AddComponent<AudioSource>();
+    source->clip = SoundBank::Get(clip);
+    source->playOnAwake = false;
+    return source;
+}
+
+void BuildLevelCards(Tolva_LevelSelection* selection, Transform* panel, int cards) {
+    GameObject* content = GameObject::Create<RectTransform>("LevelsContent", panel);
+    Place(content, AnchorPreset::MiddleCenter, {0, -20}, {1700, 520});
+    content->layer = 5;
+    selection->levelsContent = content;
+    const float pitch = 460.0f;
+    const float first = -pitch * static_cast<float>(cards - 1) * 0.5f;
+    for (int i = 0; i < cards; ++i) {
+        GameObject* cardObject = Panel(content->transform(), "LevelCard" + std::to_string(i + 1),
+                                       AnchorPreset::MiddleCenter, {first + pitch * static_cast<float>(i), 0},
+                                       {400, 480}, palette::kWhite);
+        auto* button = cardObject->AddComponent<Button>();
+        button->targetGraphic = cardObject->GetComponent<Image>();
+        auto* card = cardObject->AddComponent<LevelCard>();
+        card->levelBtn = button;
+        card->backgroundImage = cardObject->GetComponent<Image>();
+        Transform* c = cardObject->transform();
+        Label(c, "LevelLabel", "LEVEL", 40, palette::kWhite, AnchorPreset::TopCenter, {0, -60}, {360, 60});
+        card->levelNo = Label(c, "LevelNo", "01", 150, palette::kWhite, AnchorPreset::MiddleCenter, {0, 30},
+                              {360, 180});
+        card->levelStatus = Label(c, "LevelStatus", "LOCKED", 44, palette::kWhite, AnchorPreset::BottomCenter,
+                                  {0, 70}, {360, 70});
+        GameObject* stars = Panel(c, "FilledStars", AnchorPreset::TopCenter, {0, -120}, {240, 40}, palette::kSunYellow);
+        stars->GetComponent<Image>()->raycastTarget = false;
+        card->filledStars = stars;
+        GameObject* lock = Panel(c, "LockImage", AnchorPreset::MiddleCenter, {0, 30}, {400, 200},
+                                 Color(0.0f, 0.0f, 0.0f, 0.45f));
+        lock->GetComponent<Image>()->raycastTarget = false;
+        card->lockImage = lock->GetComponent<Image>();
+    }
+}
+
+void BuildSpecialLevels(Tolva_LevelSelection* selection, Transform* screen) {
+    GameObject* panel = GameObject::Create<RectTransform>("SpecialLevelPanel", screen);
+    Place(panel, AnchorPreset::MiddleCenter, {0, -20}, {1700, 560});
+    panel->layer = 5;
+    selection->levelSelectionUI.specialLevelPanel = panel;
+    Label(panel->transform(), "Title", "SPECIAL EVENTS", 54, palette::kSunYellow, AnchorPreset::TopCenter, {0, 20},
+          {900, 70});
+    const std::vector<SpecialLevelData>& events = SpecialLevels();
+    const float pitch = 620.0f;
+    const float first = -pitch * static_cast<float>(events.size() - 1) * 0.5f;
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        const SpecialLevelData& event = events[k];
+        GameObject* cardObject = Panel(panel->transform(), "SpecialLevel" + std::to_string(k + 1),
+                                       AnchorPreset::MiddleCenter, {first + pitch * static_cast<float>(k), -30},
+                                       {560, 420}, palette::kNight);
+        auto* button = cardObject->AddComponent<Button>();
+        button->targetGraphic = cardObject->GetComponent<Image>();
+        button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SpecialLevelBtn, static_cast<int>(k));
+        Transform* c = cardObject->transform();
+        Label(c, "Name", event.title, 58, palette::kSunYellow, AnchorPreset::TopCenter, {0, -80}, {520, 90});
+        Label(c, "Mode", kModeNames[std::clamp(event.mode, 0, 3)], 38, palette::kWhite, AnchorPreset::MiddleCenter,
+              {0, 10}, {520, 60}, TextAnchor::MiddleCenter, FontStyle::Normal);
+        GameObject* state = Panel(c, "State", AnchorPreset::BottomCenter, {0, 80}, {420, 100}, palette::kHotOrange);
+        state->GetComponent<Image>()->raycastTarget = false;
+        SpecialLevelProperties props;
+        props.gamelLevel = button;
+        props.unlockType = UnlockType::withCoins;
+        props.isCoinBased = true;
+        props.unlockCoins = event.price;
+        props.playMode = event.mode;
+        props.stateText = Label(state->transform(), "StateText", "", 46, palette::kWhite, AnchorPreset::MiddleCenter,
+                                {0, 0}, {400, 90});
+        selection->specialLevelProps.push_back(props);
+    }
+    panel->SetActive(false);
+}
+
+void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGroup* screen) {
+    GameObject* panel = Overlay(canvas, "ModePanel", screen);
+    panel->GetComponent<Image>()->sprite = Textures::Get("menu_backdrop");
+    panel->GetComponent<Image>()->color = palette::kWhite;
+    selection->levelSelectionUI.modePanel = panel;
+    Transform* p = panel->transform();
+    Label(p, "Title", "CHOOSE A MODE", 90, palette::kSunYellow, AnchorPreset::TopCenter, {0, -150}, {1400, 130});
+    for (int mode = 0; mode < 5; ++mode) {
+        Button* button = MakeButton(p, "Mode" + std::to_string(mode + 1), kModeNames[mode], kModeColors[mode],
+                                    AnchorPreset::MiddleCenter, {-740.0f + 370.0f * static_cast<float>(mode), -20},
+                                    {330, 420}, 40);
+        static_cast<RectTransform*>(button->transform()->Find("Text"))->SetOffsetMin({16, 0});
+        static_cast<RectTransform*>(button->transform()->Find("Text"))->SetOffsetMax({-16, 0});
+        button->transform()->Find("Text")->gameObject()->GetComponent<Text>()->resizeTextForBestFit = true;
+        if (mode < 4) {
+            button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SelectMode, mode);
+            const int levels = StuntLevelCount(mode);
+            Label(button->transform(), "Levels", std::to_string(levels) + " LEVELS", 32, palette::kWhite,
+                  AnchorPreset::BottomCenter, {0, 50}, {300, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
+        } else {
+            button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::PlayEndless);
+            Label(button->transform(), "Levels", "NO FINISH LINE", 32, palette::kWhite, AnchorPreset::BottomCenter,
+                  {0, 50}, {300, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
+        }
+    }
+    MakeButton(p, "ModeBack", "BACK", palette::kCherry, AnchorPreset::BottomLeft, {170, 90}, {280, 110}, 44)
+        ->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::BackBtn);
+    // The mode comes first: the panel is open when the screen starts.
+    panel->SetActive(true);
+}
+
+void BuildSkyPanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGroup* screen) {
+    GameObject* panel = Overlay(canvas, "SkyPanel", screen);
+    selection->levelSelectionUI.skyPanel = panel;
+    GameObject* card = DialogCard(panel->transform(), "CHOOSE A SKY", {1500, 720});
+    GameObject* skies = GameObject::Create<RectTransform>("SkiesContent", card->transform());
+    Place(skies, AnchorPreset::MiddleCenter, {0, -30}, {1400, 420});
+    skies->layer = 5;
+    selection->levelSelectionUI.skiesContent = skies;
+    for (int i = 0; i < static_cast<int>(std::size(kSkyChoices)); ++i) {
+        const SkyChoice& choice = kSkyChoices[i];
+        Button* button = MakeButton(skies->transform(), std::string("Sky") + choice.name, choice.name, choice.swatch,
+                                    AnchorPreset::MiddleCenter, {-460.0f + 460.0f * static_cast<float>(i), 0},
+                                    {400, 380}, 56);
+        button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SelectSky, i);
+        auto* sky = button->gameObject()->AddComponent<SkyInfo>();
+        sky->skyBtn = button;
+        sky->levelToUnlock = choice.levelToUnlock;
+        sky->unlockInfo = Label(button->transform(), "UnlockInfo", "", 30, palette::kWhite, AnchorPreset::BottomCenter,
+                                {0, 40}, {380, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
+    }
+    MakeButton(card->transform(), "CloseSky", "X", palette::kCherry, AnchorPreset::TopRight, {-60, -60}, {90, 90}, 48)
+        ->onClick.AddPersistentSetActive(panel, false);
+}
+
+void BuildUnlockPanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGroup* screen) {
+    GameObject* panel = Overlay(canvas, "UnlockPanel", screen);
+    selection->levelSelectionUI.unlockPanel = panel;
+    // The card's second child is the coin offer, whose first child carries the price.
+    GameObject* card = DialogCard(panel->transform(), "UNLOCK THIS EVENT", {1200, 660});
+    GameObject* offer = Panel(card->transform(), "CoinOffer", AnchorPreset::MiddleCenter, {0, 30}, {560, 140},
+                              palette::kDeepBlue);
+    Label(offer->transform(), "Price", "0", 64, palette::kSunYellow, AnchorPreset::MiddleCenter, {50, 0}, {360, 120});
+    Panel(offer->transform(), "CoinIcon", AnchorPreset::MiddleLeft, {80, 0}, {90, 90}, palette::kWhite)
+        ->GetComponent<Image>()
+        ->sprite = Textures::Get("coin");
+    selection->levelSelectionUI.totalCoins2 = Label(card->transform(), "YourCoins", "0", 36, palette::kWhite,
+                                                   AnchorPreset::MiddleCenter, {0, -80}, {600, 60});
+    selection->levelSelectionUI.notEnoughCoins = Label(card->transform(), "NotEnoughCoins", "NOT ENOUGH COINS", 40,
+                                                       palette::kCherry, AnchorPreset::MiddleCenter, {0, -140},
+                                                       {700, 60});
+    selection->levelSelectionUI.notEnoughCoins->SetEnabled(false);
+    MakeButton(card->transform(), "BuyEvent", "BUY", palette::kLime, AnchorPreset::BottomCenter, {210, 80},
+               {340, 120}, 52)
+        ->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::PurchaseWithCoins);
+    MakeButton(card->transform(), "CancelEvent", "CANCEL", palette::kCherry, AnchorPreset::BottomCenter, {-210, 80},
+               {340, 120}, 48)
+        ->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::CancleBtn);
+}
+
+void BuildLevelSelection() {
+    GameObject* canvasObject = MenuScene();
+    Transform* canvas = canvasObject->transform();
+
+    GameObject* controllerObject = GameObject::Create("LevelSelection");
+    auto* selection = controllerObject->AddComponent<Tolva_LevelSelection>();
+    selection->PreviousScene = Scenes::MyPlayerSelection;
+    selection->gtPlayableLevels = StuntLevelCount(0);
+    selection->megaPlayableLevels = StuntLevelCount(1);
+    selection->imposiblePlayableLevels = StuntLevelCount(2);
+    selection->multiPlayableLevels = StuntLevelCount(3);
+    selection->lockedSprite = TileSprite("card_locked", Color::FromBytes(70, 74, 92));
+    selection->clearedSprite = TileSprite("card_cleared", Color::FromBytes(30, 110, 60));
+    selection->availableSprite = TileSprite("card_available", Color::FromBytes(24, 90, 200));
+    selection->lockedColor = Color::FromBytes(170, 170, 180);
+    selection->clearedColor = palette::kLime;
+    selection->availableColor = palette::kSunYellow;
+    selection->modeNames.assign(std::begin(kModeNames), std::end(kModeNames));
+    LevelSelection_Sounds& sounds = selection->soundProps;
+    sounds.defaultBtnSFX = Sfx(controllerObject, SoundBank::kClick);
+    sounds.selectionBtnSFX = Sfx(controllerObject, SoundBank::kClick);
+    sounds.nextBtnSFX = Sfx(controllerObject, SoundBank::kClick);
+    sounds.backBtnSFX = Sfx(controllerObject, SoundBank::kClickBack);
+    sounds.buyingBtnSFX = Sfx(controllerObject, SoundBank::kCoin);
+
+    CanvasGroup* screen = ScreenLayer(canvas, "LevelScreen");
+    Transform* s = screen->transform();
+    MakeButton(s, "Back", "BACK", palette::kCherry, AnchorPreset::TopLeft, {150, -70}, {240, 100}, 40)
+        ->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::BackBtn);
+    selection->modeTitle = Label(s, "ModeTitle", "", 76, palette::kSunYellow, AnchorPreset::TopCenter, {0, -75},
+                                 {1100, 110});
+    selection->levelSelectionUI.totalCoins = CoinCounter(s, "Coins", AnchorPreset::TopRight, {-210, -70});
+
+    GameObject* normal = GameObject::Create<RectTransform>("NormalLevelPanel", s);
+    static_cast<RectTransform*>(normal->transform())->Stretch();
+    normal->layer = 5;
+    selection->levelSelectionUI.normalLevelPanel = normal;
+    int cards = 0;
+    for (int mode = 0; mode < kStuntModeCount; ++mode) {
+        cards = std::max(cards, StuntLevelCount(mode));
+    }
+    BuildLevelCards(selection, normal->transform(), cards);
+    BuildSpecialLevels(selection, s);
+
+    Button* modes = MakeButton(s, "ChangeMode", "MODES", palette::kDeepBlue, AnchorPreset::BottomLeft, {200, 100},
+                               {340, 120}, 46);
+    Button* events = MakeButton(s, "EventsButton", "EVENTS", palette::kHotOrange, AnchorPreset::BottomRight,
+                                {-200, 100}, {340, 120}, 46);
+    events->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SpecialEvents);
+    selection->levelSelectionUI.eventsBtn = events->gameObject();
+    Button* levels = MakeButton(s, "LevelsButton", "LEVELS", palette::kDeepBlue, AnchorPreset::BottomRight,
+                                {-200, 100}, {340, 120}, 46);
+    levels->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::NormalLevels);
+    selection->levelSelectionUI.levelsBtn = levels->gameObject();
+    levels->gameObject()->SetActive(false);
+
+    BuildModePanel(selection, canvas, screen);
+    modes->onClick.AddPersistentSetActive(selection->levelSelectionUI.modePanel.get(), true);
+    BuildSkyPanel(selection, canvas, screen);
+    BuildUnlockPanel(selection, canvas, screen);
+
+    GameObject* loading = Overlay(canvas, "LoadingPanel", screen);
+    loading->GetComponent<Image>()->color = palette::kNight;
+    Label(loading->transform(), "Loading", "LOADING...", 80, palette::kWhite, AnchorPreset::MiddleCenter, {0, 80},
+          {1000, 120});
+    selection->levelSelectionUI.barFill = ProgressBar(loading->transform(), "LoadingBar", AnchorPreset::MiddleCenter,
+                                                      {0, -60}, {1000, 48}, palette::kHotOrange);
+    selection->levelSelectionUI.loadingPanel = loading;
+    // Esc is the back key here: the controller leaves for the garage on it.
+    AddMenuShortcuts({"BuyEvent"}, {});
+}
+
+} // namespace
+
+void RegisterLevelSelectionScene() {
+    SceneManager::Register(std::string(SceneName(Scenes::MyLevelSelection)), BuildLevelSelection);
+}
+
+} // namespace tolva
