@@ -133,6 +133,8 @@ void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGr
                   AnchorPreset::BottomCenter, {0, 50}, {300, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
         } else {
             button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::PlayEndless);
+            // Not every build carries the endless run yet; its card cannot be pressed without it.
+            button->interactable = SceneManager::IsRegistered(kEndlessSceneName);
             Label(button->transform(), "Levels", "NO FINISH LINE", 32, palette::kWhite, AnchorPreset::BottomCenter,
                   {0, 50}, {300, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
         }

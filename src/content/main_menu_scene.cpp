@@ -74,6 +74,7 @@ void BuildProfilePanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGroup* scr
 GameObject* BuildSettingsPanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGroup* screen) {
     GameObject* panel = Overlay(canvas, "SettingsPanel", screen);
     GameObject* card = DialogCard(panel->transform(), "SETTINGS", {1400, 900});
+    auto* cardGroup = card->AddComponent<CanvasGroup>();
     Transform* c = card->transform();
     Settings_Props& props = menu->settingsProps;
     const auto row = [&](const char* name, const char* label, float y, void (Tolva_MainMenu::*toggle)(),
@@ -120,7 +121,8 @@ GameObject* BuildSettingsPanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGr
                               {300, 110}, 44);
     Hide(done, panel);
 
-    GameObject* confirm = Overlay(canvas, "ResetConfirmPanel", screen);
+    // Over the settings, which take no input while it asks.
+    GameObject* confirm = Overlay(panel->transform(), "ResetConfirmPanel", cardGroup);
     GameObject* confirmCard = DialogCard(confirm->transform(), "RESET PROGRESS?", {1200, 600}, palette::kNight);
     Label(confirmCard->transform(), "Body", "All coins, cars, levels and your profile will be lost.", 44,
           palette::kWhite, AnchorPreset::MiddleCenter, {0, 30}, {1050, 160}, TextAnchor::MiddleCenter,
