@@ -144,11 +144,11 @@ AudioSource* Sfx(GameObject* owner, std::string_view clip) {
 
 // A stat row: its name, a bar filled by the controller, and the value text.
 void StatRow(Transform* parent, const char* name, float y, Ref<Image>& bar, Ref<Text>& value, Color color) {
-    Label(parent, std::string(name) + "Label", name, 34, palette::kWhite, AnchorPreset::TopLeft, {40, y},
-          {300, 50}, TextAnchor::MiddleLeft);
-    value = Label(parent, std::string(name) + "Value", "", 34, palette::kSunYellow, AnchorPreset::TopRight, {-40, y},
-                  {220, 50}, TextAnchor::MiddleRight);
-    bar = ProgressBar(parent, std::string(name) + "Bar", AnchorPreset::TopCenter, {0, y - 50}, {420, 30}, color);
+    Label(parent, std::string(name) + "Label", name, 32, palette::kWhite, AnchorPreset::TopLeft, {30, y},
+          {250, 50}, TextAnchor::MiddleLeft);
+    value = Label(parent, std::string(name) + "Value", "", 32, palette::kSunYellow, AnchorPreset::TopRight, {-30, y},
+                  {150, 50}, TextAnchor::MiddleRight);
+    bar = ProgressBar(parent, std::string(name) + "Bar", AnchorPreset::TopCenter, {0, y - 55}, {400, 30}, color);
 }
 
 void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject) {
@@ -158,31 +158,31 @@ void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject) 
     Transform* s = screen->transform();
     PlayerSelectionUI& ui = garage->uIElements;
 
-    Button* back = MakeButton(s, "Back", "BACK", palette::kCherry, AnchorPreset::TopLeft, {150, -70}, {240, 100}, 40);
+    Button* back = MakeButton(s, "Back", "BACK", palette::kCherry, AnchorPreset::TopLeft, {40, -40}, {240, 100}, 40);
     back->onClick.AddPersistentListener(garage, &Tolva_PlayerSelection::BackBtn);
-    GameObject* profile = Panel(s, "Profile", AnchorPreset::TopLeft, {530, -70}, {460, 100}, palette::kNight);
-    GameObject* avatar = Panel(profile->transform(), "ProfileImage", AnchorPreset::MiddleLeft, {50, 0}, {84, 84},
+    GameObject* profile = Panel(s, "Profile", AnchorPreset::TopLeft, {310, -40}, {380, 100}, palette::kNight);
+    GameObject* avatar = Panel(profile->transform(), "ProfileImage", AnchorPreset::MiddleLeft, {12, 0}, {84, 84},
                                palette::kWhite);
     ui.profileImg = avatar->GetComponent<Image>();
-    ui.profileName = Label(profile->transform(), "ProfileName", "", 34, palette::kWhite, AnchorPreset::MiddleLeft,
-                           {240, 0}, {320, 90}, TextAnchor::MiddleLeft);
-    ui.totalCoins = CoinCounter(s, "Coins", AnchorPreset::TopRight, {-210, -70});
-    Label(s, "Title", "GARAGE", 64, palette::kSunYellow, AnchorPreset::TopCenter, {0, -70}, {500, 90});
+    ui.profileName = Label(profile->transform(), "ProfileName", "", 32, palette::kWhite, AnchorPreset::MiddleLeft,
+                           {110, 0}, {260, 90}, TextAnchor::MiddleLeft);
+    ui.totalCoins = CoinCounter(s, "Coins", AnchorPreset::TopRight, {-40, -40});
+    Label(s, "Title", "GARAGE", 64, palette::kSunYellow, AnchorPreset::TopCenter, {0, -45}, {440, 90});
 
     // Name and stats on the left, clear of the car in the middle.
-    GameObject* stats = Panel(s, "Stats", AnchorPreset::MiddleLeft, {280, 40}, {500, 540}, palette::kNight);
+    GameObject* stats = Panel(s, "Stats", AnchorPreset::MiddleLeft, {40, 40}, {460, 540}, palette::kNight);
     Transform* st = stats->transform();
     garage->playerStats.playerName = Label(st, "VehicleName", "", 56, palette::kSunYellow, AnchorPreset::TopCenter,
-                                           {0, -60}, {470, 80});
-    StatRow(st, "TOP SPEED", -150, garage->playerStats.healthFill, garage->playerStats.speedText, palette::kHotOrange);
-    StatRow(st, "ACCELERATION", -280, garage->playerStats.damageFill, garage->playerStats.accelText, palette::kLime);
-    StatRow(st, "POWER", -410, garage->playerStats.rangeFill, garage->playerStats.brakeText, palette::kSkyBlue);
+                                           {0, -30}, {430, 80});
+    StatRow(st, "TOP SPEED", -130, garage->playerStats.healthFill, garage->playerStats.speedText, palette::kHotOrange);
+    StatRow(st, "ACCELERATION", -260, garage->playerStats.damageFill, garage->playerStats.accelText, palette::kLime);
+    StatRow(st, "POWER", -390, garage->playerStats.rangeFill, garage->playerStats.brakeText, palette::kSkyBlue);
 
     // Browsing wraps around at both ends.
-    Button* left = MakeButton(s, "PreviousVehicle", "<", palette::kDeepBlue, AnchorPreset::MiddleCenter, {-400, 0},
+    Button* left = MakeButton(s, "PreviousVehicle", "<", palette::kDeepBlue, AnchorPreset::MiddleCenter, {-380, 0},
                               {130, 180}, 90);
     left->onClick.AddPersistentListener(garage, &Tolva_PlayerSelection::SelectVehicle, -1);
-    Button* right = MakeButton(s, "NextVehicle", ">", palette::kDeepBlue, AnchorPreset::MiddleCenter, {400, 0},
+    Button* right = MakeButton(s, "NextVehicle", ">", palette::kDeepBlue, AnchorPreset::MiddleCenter, {380, 0},
                                {130, 180}, 90);
     right->onClick.AddPersistentListener(garage, &Tolva_PlayerSelection::SelectVehicle, 1);
 
@@ -241,7 +241,10 @@ void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject) 
     garage->cancel = MakeButton(card->transform(), "CancelButton", "NO", palette::kCherry, AnchorPreset::BottomCenter,
                                 {-210, 90}, {340, 120}, 48);
     garage->closeBtn = MakeButton(card->transform(), "ClosePrompt", "X", palette::kCherry, AnchorPreset::TopRight,
-                                  {-60, -60}, {90, 90}, 48);
+                                  {-30, -30}, {90, 90}, 48);
+    // The prompt opens as the choice of payment; the controller shows the other buttons when they apply.
+    garage->accept->gameObject()->SetActive(false);
+    garage->cancel->gameObject()->SetActive(false);
     garage->closeBtn->onClick.AddPersistentListener(garage, &Tolva_PlayerSelection::ClosePromptPanel);
 
     GameObject* loading = Overlay(canvas, "LoadingPanel", screen);

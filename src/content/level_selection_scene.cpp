@@ -112,10 +112,10 @@ void BuildSpecialLevels(Tolva_LevelSelection* selection, Transform* screen) {
     panel->SetActive(false);
 }
 
+// The mode panel is a page of its own: the level screen shows once a mode is chosen.
 void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGroup* screen) {
-    GameObject* panel = Overlay(canvas, "ModePanel", screen);
+    GameObject* panel = FullPanel(canvas, "ModePanel", palette::kWhite);
     panel->GetComponent<Image>()->sprite = Textures::Get("menu_backdrop");
-    panel->GetComponent<Image>()->color = palette::kWhite;
     selection->levelSelectionUI.modePanel = panel;
     Transform* p = panel->transform();
     Label(p, "Title", "CHOOSE A MODE", 90, palette::kSunYellow, AnchorPreset::TopCenter, {0, -150}, {1400, 130});
@@ -128,6 +128,7 @@ void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGr
         button->transform()->Find("Text")->gameObject()->GetComponent<Text>()->resizeTextForBestFit = true;
         if (mode < 4) {
             button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SelectMode, mode);
+            button->onClick.AddPersistentSetActive(screen->gameObject(), true);
             const int levels = StuntLevelCount(mode);
             Label(button->transform(), "Levels", std::to_string(levels) + " LEVELS", 32, palette::kWhite,
                   AnchorPreset::BottomCenter, {0, 50}, {300, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
@@ -139,10 +140,10 @@ void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGr
                   {0, 50}, {300, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
         }
     }
-    MakeButton(p, "ModeBack", "BACK", palette::kCherry, AnchorPreset::BottomLeft, {170, 90}, {280, 110}, 44)
+    MakeButton(p, "ModeBack", "BACK", palette::kCherry, AnchorPreset::BottomLeft, {40, 40}, {280, 110}, 44)
         ->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::BackBtn);
-    // The mode comes first: the panel is open when the screen starts.
-    panel->SetActive(true);
+    // The mode comes first: the panel is open when the screen starts, the levels are not.
+    screen->gameObject()->SetActive(false);
 }
 
 void BuildSkyPanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGroup* screen) {
@@ -165,7 +166,7 @@ void BuildSkyPanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGro
         sky->unlockInfo = Label(button->transform(), "UnlockInfo", "", 30, palette::kWhite, AnchorPreset::BottomCenter,
                                 {0, 40}, {380, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
     }
-    MakeButton(card->transform(), "CloseSky", "X", palette::kCherry, AnchorPreset::TopRight, {-60, -60}, {90, 90}, 48)
+    MakeButton(card->transform(), "CloseSky", "X", palette::kCherry, AnchorPreset::TopRight, {-30, -30}, {90, 90}, 48)
         ->onClick.AddPersistentSetActive(panel, false);
 }
 
@@ -221,11 +222,11 @@ void BuildLevelSelection() {
 
     CanvasGroup* screen = ScreenLayer(canvas, "LevelScreen");
     Transform* s = screen->transform();
-    MakeButton(s, "Back", "BACK", palette::kCherry, AnchorPreset::TopLeft, {150, -70}, {240, 100}, 40)
+    MakeButton(s, "Back", "BACK", palette::kCherry, AnchorPreset::TopLeft, {40, -40}, {240, 100}, 40)
         ->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::BackBtn);
     selection->modeTitle = Label(s, "ModeTitle", "", 76, palette::kSunYellow, AnchorPreset::TopCenter, {0, -75},
                                  {1100, 110});
-    selection->levelSelectionUI.totalCoins = CoinCounter(s, "Coins", AnchorPreset::TopRight, {-210, -70});
+    selection->levelSelectionUI.totalCoins = CoinCounter(s, "Coins", AnchorPreset::TopRight, {-40, -40});
 
     GameObject* normal = GameObject::Create<RectTransform>("NormalLevelPanel", s);
     static_cast<RectTransform*>(normal->transform())->Stretch();
@@ -238,20 +239,21 @@ void BuildLevelSelection() {
     BuildLevelCards(selection, normal->transform(), cards);
     BuildSpecialLevels(selection, s);
 
-    Button* modes = MakeButton(s, "ChangeMode", "MODES", palette::kDeepBlue, AnchorPreset::BottomLeft, {200, 100},
+    Button* modes = MakeButton(s, "ChangeMode", "MODES", palette::kDeepBlue, AnchorPreset::BottomLeft, {40, 40},
                                {340, 120}, 46);
     Button* events = MakeButton(s, "EventsButton", "EVENTS", palette::kHotOrange, AnchorPreset::BottomRight,
-                                {-200, 100}, {340, 120}, 46);
+                                {-40, 40}, {340, 120}, 46);
     events->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SpecialEvents);
     selection->levelSelectionUI.eventsBtn = events->gameObject();
     Button* levels = MakeButton(s, "LevelsButton", "LEVELS", palette::kDeepBlue, AnchorPreset::BottomRight,
-                                {-200, 100}, {340, 120}, 46);
+                                {-40, 40}, {340, 120}, 46);
     levels->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::NormalLevels);
     selection->levelSelectionUI.levelsBtn = levels->gameObject();
     levels->gameObject()->SetActive(false);
 
     BuildModePanel(selection, canvas, screen);
     modes->onClick.AddPersistentSetActive(selection->levelSelectionUI.modePanel.get(), true);
+    modes->onClick.AddPersistentSetActive(screen->gameObject(), false);
     BuildSkyPanel(selection, canvas, screen);
     BuildUnlockPanel(selection, canvas, screen);
 

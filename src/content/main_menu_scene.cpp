@@ -38,31 +38,31 @@ void BuildProfilePanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGroup* scr
     GameObject* card = DialogCard(panel->transform(), "YOUR PROFILE", {1500, 860});
     Transform* c = card->transform();
 
-    GameObject* avatarFrame = Panel(c, "Avatar", AnchorPreset::MiddleLeft, {250, 60}, {300, 300}, palette::kWhite);
+    GameObject* avatarFrame = Panel(c, "Avatar", AnchorPreset::MiddleLeft, {80, 40}, {300, 300}, palette::kWhite);
     avatarFrame->GetComponent<Image>()->preserveAspect = true;
     avatarFrame->GetComponent<Image>()->sprite = AvatarPictures().front();
     menu->menu_UI.ReplaceableAvatar = avatarFrame->GetComponent<Image>();
 
-    Label(c, "NameLabel", "NAME", 40, palette::kWhite, AnchorPreset::MiddleCenter, {140, 200}, {800, 60},
+    Label(c, "NameLabel", "NAME", 40, palette::kWhite, AnchorPreset::MiddleCenter, {120, 200}, {800, 60},
           TextAnchor::MiddleLeft);
-    GameObject* field = Panel(c, "NameField", AnchorPreset::MiddleCenter, {240, 120}, {1000, 110},
+    GameObject* field = Panel(c, "NameField", AnchorPreset::MiddleCenter, {200, 120}, {960, 110},
                               Color::FromBytes(245, 245, 245));
     auto* input = field->AddComponent<InputField>();
     input->characterLimit = kProfileNameMaxCharacters;
     input->contentType = ContentType::Standard;
     input->textComponent = Label(field->transform(), "Text", "", 52, palette::kDeepBlue, AnchorPreset::MiddleCenter,
-                                 {0, 0}, {940, 100}, TextAnchor::MiddleLeft);
+                                 {0, 0}, {900, 100}, TextAnchor::MiddleLeft);
     input->placeholder = Label(field->transform(), "Placeholder", "Type your name", 48,
-                               Color::FromBytes(140, 140, 150), AnchorPreset::MiddleCenter, {0, 0}, {940, 100},
+                               Color::FromBytes(140, 140, 150), AnchorPreset::MiddleCenter, {0, 0}, {900, 100},
                                TextAnchor::MiddleLeft, FontStyle::Italic);
     menu->menu_UI.inputName = input->textComponent.get();
 
-    Label(c, "AvatarLabel", "PICK YOUR DRIVER", 40, palette::kWhite, AnchorPreset::MiddleCenter, {140, 20},
+    Label(c, "AvatarLabel", "PICK YOUR DRIVER", 40, palette::kWhite, AnchorPreset::MiddleCenter, {120, 20},
           {800, 60}, TextAnchor::MiddleLeft);
     const std::vector<TexturePtr>& avatars = AvatarPictures();
     for (int i = 0; i < static_cast<int>(avatars.size()); ++i) {
         Button* pick = MakeButton(c, "Avatar" + std::to_string(i + 1), "", palette::kWhite, AnchorPreset::MiddleCenter,
-                                  {-180.0f + 170.0f * static_cast<float>(i), -100}, {150, 150});
+                                  {-225.0f + 170.0f * static_cast<float>(i), -100}, {150, 150});
         pick->GetComponent<Image>()->sprite = avatars[static_cast<std::size_t>(i)];
         pick->onClick.AddPersistentListener(menu, &Tolva_MainMenu::SelectAvatar, i);
     }
@@ -110,14 +110,14 @@ GameObject* BuildSettingsPanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGr
                                  Color::FromBytes(60, 60, 80));
 
     Button* reset = MakeButton(c, "ResetProgress", "RESET PROGRESS", palette::kCherry, AnchorPreset::BottomLeft,
-                               {260, 90}, {420, 110}, 38);
+                               {60, 60}, {420, 110}, 38);
     reset->onClick.AddPersistentListener(menu, &Tolva_MainMenu::ResetSaveData);
     // Done keeps the changes; Cancel puts back what the settings were when the panel opened.
     Button* cancel = MakeButton(c, "CancelSettings", "CANCEL", palette::kHotOrange, AnchorPreset::BottomRight,
-                                {-510, 90}, {300, 110}, 44);
+                                {-380, 60}, {300, 110}, 44);
     cancel->onClick.AddPersistentListener(menu, &Tolva_MainMenu::HideSettingsPopup);
     Hide(cancel, panel);
-    Button* done = MakeButton(c, "CloseSettings", "DONE", palette::kLime, AnchorPreset::BottomRight, {-190, 90},
+    Button* done = MakeButton(c, "CloseSettings", "DONE", palette::kLime, AnchorPreset::BottomRight, {-60, 60},
                               {300, 110}, 44);
     Hide(done, panel);
 
@@ -167,7 +167,7 @@ void BuildHelpAndExit(Tolva_MainMenu* menu, Transform* canvas, CanvasGroup* scre
 
 void BuildCoinBonus(Tolva_MainMenu* menu, Transform* menuPanel, Transform* canvas, CanvasGroup* screen) {
     // The free-coins offer: a rewarded video that pays 1000 coins into the menu.
-    GameObject* offer = Panel(menuPanel, "CoinBonusOffer", AnchorPreset::MiddleRight, {-230, -40}, {380, 300},
+    GameObject* offer = Panel(menuPanel, "CoinBonusOffer", AnchorPreset::MiddleRight, {-40, -40}, {380, 300},
                               palette::kNight);
     Label(offer->transform(), "Title", "FREE COINS", 46, palette::kSunYellow, AnchorPreset::TopCenter, {0, -50},
           {360, 70});
@@ -223,7 +223,7 @@ void BuildMainMenu() {
           {1300, 170});
 
     // The profile badge opens the profile panel.
-    Button* profile = MakeButton(menuPanel, "Profile", "", palette::kNight, AnchorPreset::TopLeft, {250, -70},
+    Button* profile = MakeButton(menuPanel, "Profile", "", palette::kNight, AnchorPreset::TopLeft, {40, -40},
                                  {440, 110});
     profile->onClick.AddPersistentListener(menu, &Tolva_MainMenu::ShowProfile);
     GameObject* avatar = Panel(profile->transform(), "ProfileImage", AnchorPreset::MiddleLeft, {55, 0}, {92, 92},
@@ -233,7 +233,7 @@ void BuildMainMenu() {
     menu->menu_UI.profileImg = avatar->GetComponent<Image>();
     menu->menu_UI.profileName = Label(profile->transform(), "ProfileName", "PLAYER NAME", 36, palette::kWhite,
                                       AnchorPreset::MiddleLeft, {230, 0}, {300, 90}, TextAnchor::MiddleLeft);
-    menu->menu_UI.totalCoins = CoinCounter(menuPanel, "Coins", AnchorPreset::TopRight, {-210, -70});
+    menu->menu_UI.totalCoins = CoinCounter(menuPanel, "Coins", AnchorPreset::TopRight, {-40, -40});
 
     Button* play = MakeButton(menuPanel, "Play", "PLAY", palette::kLime, AnchorPreset::MiddleCenter, {0, -20},
                               {560, 180}, 86);

@@ -50,7 +50,7 @@ GameObject* TabButton(Transform* parent, const char* name, const char* label, Ve
 
 GameObject* Page(Transform* parent, const char* name) {
     GameObject* page = GameObject::Create<RectTransform>(name, parent);
-    Place(page, AnchorPreset::MiddleCenter, {0, -60}, {1560, 620});
+    Place(page, AnchorPreset::MiddleCenter, {0, -110}, {1560, 600});
     page->layer = 5;
     return page;
 }
@@ -63,7 +63,7 @@ Tolva_StoreManager* BuildStorePanel(Transform* canvas, CanvasGroup* below) {
     GameObject* card = DialogCard(root->transform(), "STORE", {1700, 1000});
     auto* cardGroup = card->AddComponent<CanvasGroup>();
     Transform* c = card->transform();
-    store->Coins = CoinCounter(c, "StoreCoins", AnchorPreset::TopRight, {-210, -70});
+    store->Coins = CoinCounter(c, "StoreCoins", AnchorPreset::TopRight, {-40, -40});
 
     const char* tabNames[] = {"COINS", "CARS & ITEMS", "MORE GAMES"};
     for (int i = 0; i < 3; ++i) {
@@ -140,6 +140,8 @@ Tolva_StoreManager* BuildStorePanel(Transform* canvas, CanvasGroup* below) {
         store->VirtualItems.push_back(item);
     }
     store->panelArray.emplace_back(items);
+    // The first tab is open until the store says otherwise.
+    items->SetActive(false);
 
     // Page 3: links to the maker's other games.
     GameObject* games = Page(c, "MoreGames");
@@ -151,8 +153,9 @@ Tolva_StoreManager* BuildStorePanel(Transform* canvas, CanvasGroup* below) {
             ->onClick.AddPersistentListener(store, &Tolva_StoreManager::OpenGameURL, i);
     }
     store->panelArray.emplace_back(games);
+    games->SetActive(false);
 
-    MakeButton(c, "CloseStore", "CLOSE", palette::kCherry, AnchorPreset::TopLeft, {180, -70}, {280, 100}, 44)
+    MakeButton(c, "CloseStore", "CLOSE", palette::kCherry, AnchorPreset::TopLeft, {40, -40}, {280, 100}, 44)
         ->onClick.AddPersistentListener(store, &Tolva_StoreManager::CloseStore);
 
     GameObject* success = Overlay(root->transform(), "StoreSuccess", cardGroup);
