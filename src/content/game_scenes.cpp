@@ -11,13 +11,14 @@
 namespace tolva {
 
 void RegisterGameScenes() {
+    // The vehicle kit stops the player's car and the chase camera while the car is out of play. Bound on
+    // every call, so a kit whose settings were reset (as tests do) is bound again.
+    VehicleKitSettings::BindPlayerOutOfPlay([] { return GameManager::Instance().isFinished; });
     static bool registered = false;
     if (registered) {
         return;
     }
     registered = true;
-    // The vehicle kit stops the player's car and the chase camera while the car is out of play.
-    VehicleKitSettings::BindPlayerOutOfPlay([] { return GameManager::Instance().isFinished; });
     RegisterEntryScenes();
     RegisterFrontEndScenes();
     RegisterStuntScenes();
