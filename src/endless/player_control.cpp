@@ -6,6 +6,7 @@
 #include "endless/endless_contact.hpp"
 #include "endless/gameplay_controller.hpp"
 #include "endless/input_manager.hpp"
+#include "endless/lane_following.hpp"
 #include "endless/lane_manager.hpp"
 #include "endless/player_follow_camera.hpp"
 #include "endless/player_fx.hpp"
@@ -234,16 +235,7 @@ void PlayerControl::FollowLane(float dt) {
     }
     const Vector3 v = this_rb->velocity();
     const float dx = lanes->CurrentLane()->position().x - this_rb->position().x;
-    float a = 0.0f;
-    if (dx > laneDelta) {
-        a = dt * sideAcc;
-    } else if (dx < -laneDelta) {
-        a = -dt * sideAcc;
-    } else if (dx > laneDelta2) {
-        a = dt * sideAcc2;
-    } else if (dx < -laneDelta2) {
-        a = -dt * sideAcc2;
-    }
+    const float a = LanePull{laneDelta, laneDelta2, sideAcc, sideAcc2}.Push(dx, dt);
     const float b = v.z < topSpeed / 3.6f ? dt * currentSpeed * static_cast<float>(forwardDirectionOnLane) : 0.0f;
     this_rb->AddForce({a - dt * v.x * grip, 0.0f, b}, ForceMode::VelocityChange);
     this_rb->MoveRotation(

@@ -9,28 +9,25 @@ namespace tolva {
 
 namespace {
 
-CameraShakeParameters HitShake() {
+CameraShakeParameters Shake(ShakeType type, float strength, float roughness, const Vector3& rotationInfluence) {
     CameraShakeParameters p;
-    p.shakeType = ShakeType::OneShot;
-    p.strength = 1.0f;
-    p.roughness = 50.0f;
+    p.shakeType = type;
+    p.strength = strength;
+    p.roughness = roughness;
     p.fadeInTime = 0.1f;
     p.fadeOutTime = 0.1f;
     p.positionInfluence = {1.0f, 1.0f, 1.0f};
-    p.rotationInfluence = {10.0f, 10.0f, 10.0f};
+    p.rotationInfluence = rotationInfluence;
     return p;
 }
 
+// A jolt for each hit, and a light tremble for as long as the booster runs.
+CameraShakeParameters HitShake() {
+    return Shake(ShakeType::OneShot, 1.0f, 50.0f, {10.0f, 10.0f, 10.0f});
+}
+
 CameraShakeParameters BoosterShake() {
-    CameraShakeParameters p;
-    p.shakeType = ShakeType::Sustained;
-    p.strength = 0.1f;
-    p.roughness = 20.0f;
-    p.fadeInTime = 0.1f;
-    p.fadeOutTime = 0.1f;
-    p.positionInfluence = {1.0f, 1.0f, 1.0f};
-    p.rotationInfluence = {0.3f, 0.3f, 0.0f};
-    return p;
+    return Shake(ShakeType::Sustained, 0.1f, 20.0f, {0.3f, 0.3f, 0.0f});
 }
 
 } // namespace

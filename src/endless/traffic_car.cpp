@@ -4,6 +4,7 @@
 #include "core/tags.hpp"
 #include "endless/endless_contact.hpp"
 #include "endless/gameplay_controller.hpp"
+#include "endless/lane_following.hpp"
 #include "endless/traffic_pooling.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
@@ -91,16 +92,7 @@ void TrafficCar::FixedUpdate() {
         pooling->lines[static_cast<std::size_t>(currentLine)]) {
         const Vector3 v = rigid->velocity();
         const float dx = pooling->lines[static_cast<std::size_t>(currentLine)]->position().x - rigid->position().x;
-        float a = 0.0f;
-        if (dx > laneDelta) {
-            a = dt * sideAcc;
-        } else if (dx < -laneDelta) {
-            a = -dt * sideAcc;
-        } else if (dx > laneDelta2) {
-            a = dt * sideAcc2;
-        } else if (dx < -laneDelta2) {
-            a = -dt * sideAcc2;
-        }
+        const float a = LanePull{laneDelta, laneDelta2, sideAcc, sideAcc2}.Push(dx, dt);
         const float b = std::fabs(v.z) <= maximumSpeed / 3.6f
                             ? dt * desiredSpeed * static_cast<float>(forwardDirectionOnLane)
                             : 0.0f;
@@ -171,14 +163,7 @@ void TrafficCar::OnCollisionWithPlayer(const Collision& /*collisionInfo*/, float
         SideHit(colDir);
         break;
     case CollisionDirection::BACK:
-        Debug::Log("Traffic: Collided on back");
-        backCollisionTime = 1.5f;
-        sideAcc = 20.0f;
-        if (rigid) {
-            rigid->AddForce({backForceDir == CollisionDirection::LEFT ? -2500.0f : 2500.0f, 0.0f, 0.0f},
-                            ForceMode::Impulse);
-            rigid->AddForce({0.0f, 0.0f, 5000.0f}, ForceMode::Impulse);
-        }
+        BackHit(backForceDir == CollisionDirection::LEFT ? -2500.0f : 2500.0f, 5000.0f);
         break;
     default:
         break;
@@ -194,16 +179,21 @@ void TrafficCar::OnCollisionWithTraffic(CollisionDirection colDir) {
         SideHit(colDir);
         break;
     case CollisionDirection::BACK:
-        Debug::Log("Traffic: Collided on back");
-        backCollisionTime = 1.5f;
-        sideAcc = 20.0f;
-        if (rigid) {
-            rigid->AddForce({Random::Range(0, 100) > 50 ? -2500.0f : 2500.0f, 0.0f, 0.0f}, ForceMode::Impulse);
-            rigid->AddForce({0.0f, 0.0f, 2500.0f}, ForceMode::Impulse);
-        }
+        BackHit(Random::Range(0, 100) > 50 ? -2500.0f : 2500.0f, 2500.0f);
         break;
     default:
         break;
+    }
+}
+
+void TrafficCar::BackHit(float sideImpulse, float forwardImpulse) {
+    Debug::Log("Traffic: Collided on back");
+    // A weak lane pull for a while, so the knock carries the vehicle aside before it steers back.
+    backCollisionTime = 1.5f;
+    sideAcc = 20.0f;
+    if (rigid) {
+        rigid->AddForce({sideImpulse, 0.0f, 0.0f}, ForceMode::Impulse);
+        rigid->AddForce({0.0f, 0.0f, forwardImpulse}, ForceMode::Impulse);
     }
 }
 

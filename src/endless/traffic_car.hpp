@@ -98,6 +98,8 @@ private:
     void UpdateLamps(float dt);
     // Moves one lane aside, or flings the vehicle off the road when it is already at that edge.
     void SideHit(CollisionDirection colDir);
+    // Knocked from behind: pushed aside and forward, with a weak lane pull for 1.5 s.
+    void BackHit(float sideImpulse, float forwardImpulse);
 };
 
 } // namespace tolva

@@ -14,15 +14,6 @@
 namespace tolva::test {
 namespace {
 
-std::vector<std::string> EventNames(const std::filesystem::path& file) {
-    std::vector<std::string> names;
-    std::istringstream lines(ReadFile(file).value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-        names.push_back(nlohmann::json::parse(line).at("event"));
-    }
-    return names;
-}
-
 // The autopilot drives endless runs until each ends by itself; every run's coins reach the wallet
 // once, and a run that has ended is answered with another.
 TEST(EndlessRun, EndsByItselfAndBanksEachRunsCoinsOnce) {

@@ -15,15 +15,6 @@ nlohmann::json ReadJson(const std::filesystem::path& path) {
     return nlohmann::json::parse(ReadFile(path).value_or("null"));
 }
 
-std::vector<std::string> EventNames(const std::filesystem::path& path) {
-    std::vector<std::string> names;
-    std::istringstream lines(ReadFile(path).value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-        names.push_back(nlohmann::json::parse(line).at("event"));
-    }
-    return names;
-}
-
 TEST(EntryFlow, AFirstLaunchWaitsAtTheConsentDialogAndAutoplayAcceptsIt) {
     DataFolder data;
     const GameRun waiting = RunGame({"--headless", "--seconds", "8", "--data-dir", data.path().string()});

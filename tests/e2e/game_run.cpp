@@ -2,16 +2,28 @@
 
 #include "platform/io/file_io.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
+#include <sstream>
 
 extern char** environ;
 
 namespace tolva::test {
+
+std::vector<std::string> EventNames(const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    std::istringstream lines(ReadFile(file).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        names.push_back(nlohmann::json::parse(line).at("event"));
+    }
+    return names;
+}
 
 GameRun RunGame(const std::vector<std::string>& arguments) {
     GameRun run;

@@ -14,6 +14,9 @@ struct GameRun {
 // Runs the game program with these arguments and waits for it.
 GameRun RunGame(const std::vector<std::string>& arguments);
 
+// The names of the analytics events in a run's analytics.jsonl, in the order they were sent.
+std::vector<std::string> EventNames(const std::filesystem::path& file);
+
 // A fresh, empty data folder, removed when the object goes.
 class DataFolder {
 public:

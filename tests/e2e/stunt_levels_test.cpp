@@ -30,15 +30,6 @@ const ModeInfo kModes[] = {
     {"MyGamePlayMultiPlayer", "MultiplayerLevelsUnlocked", "multiplayer_level_", "multiplayer_mode_completed"},
 };
 
-std::vector<std::string> EventNames(const std::filesystem::path& file) {
-    std::vector<std::string> names;
-    std::istringstream lines(ReadFile(file).value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-        names.push_back(nlohmann::json::parse(line).at("event"));
-    }
-    return names;
-}
-
 struct LevelCase {
     int mode;
     int level; // 0-based
