@@ -34,7 +34,7 @@ test-asan: deps
 	cmake --build $(ASAN_DIR) -j$(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j$(JOBS)
 	@data=$$(mktemp -d); trap 'rm -rf "$$data"' EXIT; \
-		$(SANITIZER_ENV) $(ASAN_DIR)/app/tolva-stunts --headless --autoplay --seed 1 --seconds 120 --data-dir "$$data"
+		$(SANITIZER_ENV) $(ASAN_DIR)/app/tolva-stunts --headless --autoplay --seed 1 --seconds 300 --data-dir "$$data"
 
 # libFuzzer harnesses (clang), FUZZ_SECONDS each, over a working copy of the kept corpus; new crashes
 # land in build/fuzz/crashes/<name>. Keep a crash by fixing it and copying it to tests/fuzz/crashes/<name>.
