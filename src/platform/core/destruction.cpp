@@ -100,13 +100,8 @@ void Engine::TearDown(GameObject& root) {
         root.m_transform->m_parent = nullptr;
     }
     for (GameObject* go : tree) {
-        if (go->m_state == GameObject::State::Template) {
-            m_templates.erase(std::remove(m_templates.begin(), m_templates.end(), go), m_templates.end());
-        } else {
-            m_objects[go->m_slot] = nullptr;
-        }
         go->m_transform->m_children.clear();
-        delete go;
+        OwnerOf(*go).reset();
     }
 }
 
@@ -162,14 +157,12 @@ void Engine::DestroyMarked() {
         }
     }
     if (removedObjects) {
-        std::size_t out = 0;
-        for (GameObject* go : m_objects) {
-            if (go != nullptr) {
-                go->m_slot = out;
-                m_objects[out++] = go;
+        for (auto* list : {&m_objects, &m_templates}) {
+            std::erase(*list, nullptr);
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                (*list)[i]->m_slot = i;
             }
         }
-        m_objects.resize(out);
     }
 }
 

@@ -42,16 +42,13 @@ Engine::~Engine() {
     m_tearingDown = true;
     m_pendingScene.reset();
     // Everything goes, the persistent scene too, so components can unhook their static handlers.
-    for (GameObject* go : m_objects) {
-        if (go != nullptr && go->parentObject() == nullptr) {
+    for (GameObject* go : objects()) {
+        if (go->parentObject() == nullptr) {
             MarkTreeDestroyed(*go);
         }
     }
     DestroyMarked();
     m_scheduler.Clear();
-    for (GameObject* go : m_templates) {
-        delete go;
-    }
     m_templates.clear();
     m_systems.clear();
     while (!m_ownedSystems.empty()) {
@@ -79,16 +76,20 @@ void Engine::RemoveSystem(EngineSystem* system) {
     m_systems.erase(std::remove(m_systems.begin(), m_systems.end(), system), m_systems.end());
 }
 
-void Engine::AdoptObject(GameObject* object) {
-    if (object->m_state == GameObject::State::Template) {
-        m_templates.push_back(object);
-        return;
+GameObject& Engine::AdoptObject(std::unique_ptr<GameObject> object) {
+    GameObject& adopted = *object;
+    auto& list = adopted.m_state == GameObject::State::Template ? m_templates : m_objects;
+    adopted.m_slot = list.size();
+    list.push_back(std::move(object));
+    if (adopted.m_state == GameObject::State::Pending) {
+        m_pendingAwake.push_back(&adopted);
     }
-    object->m_slot = m_objects.size();
-    m_objects.push_back(object);
-    if (object->m_state == GameObject::State::Pending) {
-        m_pendingAwake.push_back(object);
-    }
+    return adopted;
+}
+
+std::unique_ptr<GameObject>& Engine::OwnerOf(const GameObject& object) {
+    auto& list = object.m_state == GameObject::State::Template ? m_templates : m_objects;
+    return list[object.m_slot];
 }
 
 void Engine::EndBatch() {
@@ -194,7 +195,7 @@ template <class Hook>
 void Engine::ForEachRunning(Hook hook) {
     const std::size_t count = m_objects.size();
     for (std::size_t i = 0; i < count; ++i) {
-        GameObject* go = m_objects[i];
+        GameObject* go = m_objects[i].get();
         if (go == nullptr || go->m_destroyed) {
             continue;
         }
@@ -285,8 +286,8 @@ void Engine::Frame(double realDeltaSeconds) {
 
 namespace detail {
 
-const std::vector<GameObject*>& LoadedObjects() {
-    return Engine::Get().m_objects;
+ObjectRange LoadedObjects() {
+    return Engine::Get().objects();
 }
 
 } // namespace detail

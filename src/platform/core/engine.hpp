@@ -170,6 +170,8 @@ public:
     std::uint64_t frameCount() const { return Time::frameCount(); }
     bool scenePending() const { return m_pendingScene.has_value(); }
     std::size_t objectCount() const { return m_objects.size(); }
+    // Scene objects in creation order, marked-destroyed ones included; templates are not among them.
+    detail::ObjectRange objects() const { return detail::ObjectRange(m_objects); }
 
     // Extra consistency checks (a fresh copy pointing into its template): on in debug builds and in tests.
     bool debugChecks() const { return m_debugChecks; }
@@ -183,12 +185,8 @@ public:
 private:
     friend class GameObject;
     friend class Component;
-    friend class Transform;
     friend class SceneManager;
     friend void Destroy(Object*, float);
-    friend void DontDestroyOnLoad(GameObject*);
-    friend struct CloneContext;
-    friend const std::vector<GameObject*>& detail::LoadedObjects();
 
     // Waits and deadlines compare against clocks that are sums of 1/60 s steps.
     static constexpr double kTimeTolerance = 1e-9;
@@ -205,7 +203,8 @@ private:
         std::vector<std::shared_ptr<AsyncOperation>> replaced;
     };
 
-    void AdoptObject(GameObject* object);
+    GameObject& AdoptObject(std::unique_ptr<GameObject> object);
+    std::unique_ptr<GameObject>& OwnerOf(const GameObject& object);
     void AwakenPending();
     void Awaken(GameObject& object);
     void Deliver(GameObject& object, bool nowActive);
@@ -225,10 +224,10 @@ private:
     Scheduler m_scheduler;
     std::vector<EngineSystem*> m_systems;
     std::vector<std::unique_ptr<EngineSystem>> m_ownedSystems;
-    // Scene objects in creation order; templates are kept apart and never updated.
-    // Owning; a slot is null between a teardown and the compaction that follows it.
-    std::vector<GameObject*> m_objects;
-    std::vector<GameObject*> m_templates;
+    // Scene objects in creation order; templates are kept apart and never updated. Each object knows
+    // its slot in its list; a slot is empty between a teardown and the compaction that follows it.
+    std::vector<std::unique_ptr<GameObject>> m_objects;
+    std::vector<std::unique_ptr<GameObject>> m_templates;
     std::vector<GameObject*> m_pendingAwake;
     std::vector<Ref<Component>> m_startQueue;
     std::vector<TimedDestroy> m_timedDestroys;

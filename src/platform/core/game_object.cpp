@@ -12,7 +12,8 @@ GameObject::~GameObject() = default;
 GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
                                    Component::CloneFn clone) {
     Engine& engine = Engine::Get();
-    auto* go = new GameObject();
+    std::unique_ptr<GameObject> owned(new GameObject());
+    GameObject* go = owned.get();
     go->name = std::move(name);
     transform->m_gameObject = go;
     transform->m_clone = clone;
@@ -39,7 +40,7 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::uni
         parent->m_children.push_back(go->m_transform);
         go->m_activeInHierarchy = parent->gameObject()->m_activeInHierarchy;
     }
-    engine.AdoptObject(go);
+    engine.AdoptObject(std::move(owned));
     if (refused) {
         engine.MarkTreeDestroyed(*go);
     }
@@ -49,7 +50,8 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::uni
 GameObject* GameObject::CreateTemplateWith(std::string name, std::unique_ptr<Transform> transform,
                                            Component::CloneFn clone) {
     Engine& engine = Engine::Get();
-    auto* go = new GameObject();
+    std::unique_ptr<GameObject> owned(new GameObject());
+    GameObject* go = owned.get();
     go->name = std::move(name);
     transform->m_gameObject = go;
     transform->m_clone = clone;
@@ -58,8 +60,7 @@ GameObject* GameObject::CreateTemplateWith(std::string name, std::unique_ptr<Tra
     go->m_components.push_back(std::move(transform));
     go->m_state = State::Template;
     go->m_sceneId = engine.m_activeSceneId;
-    engine.AdoptObject(go);
-    return go;
+    return &engine.AdoptObject(std::move(owned));
 }
 
 void GameObject::Attach(std::unique_ptr<Component> component, Component::CloneFn clone) {
@@ -153,8 +154,8 @@ void GameObject::RefreshActive() {
 }
 
 GameObject* GameObject::Find(std::string_view name) {
-    for (GameObject* go : Engine::Get().m_objects) {
-        if (go != nullptr && !go->isDestroyed() && go->m_activeInHierarchy && go->name == name) {
+    for (GameObject* go : Engine::Get().objects()) {
+        if (!go->isDestroyed() && go->m_activeInHierarchy && go->name == name) {
             return go;
         }
     }
@@ -162,8 +163,8 @@ GameObject* GameObject::Find(std::string_view name) {
 }
 
 GameObject* GameObject::FindWithTag(std::string_view tag) {
-    for (GameObject* go : Engine::Get().m_objects) {
-        if (go != nullptr && !go->isDestroyed() && go->m_activeInHierarchy && go->tag == tag) {
+    for (GameObject* go : Engine::Get().objects()) {
+        if (!go->isDestroyed() && go->m_activeInHierarchy && go->tag == tag) {
             return go;
         }
     }
@@ -172,8 +173,8 @@ GameObject* GameObject::FindWithTag(std::string_view tag) {
 
 std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
     std::vector<GameObject*> out;
-    for (GameObject* go : Engine::Get().m_objects) {
-        if (go != nullptr && !go->isDestroyed() && go->m_activeInHierarchy && go->tag == tag) {
+    for (GameObject* go : Engine::Get().objects()) {
+        if (!go->isDestroyed() && go->m_activeInHierarchy && go->tag == tag) {
             out.push_back(go);
         }
     }

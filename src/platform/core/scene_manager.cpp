@@ -111,15 +111,15 @@ void Engine::ChangeScene(const std::string& name) {
     // OnDisable and OnDestroy create belongs to the incoming scene and goes with its next replacement.
     const int outgoing = m_activeSceneId;
     m_activeSceneId = m_nextSceneId++;
-    for (GameObject* go : m_objects) {
-        if (go != nullptr && go->m_sceneId == outgoing && go->parentObject() == nullptr) {
+    for (GameObject* go : objects()) {
+        if (go->m_sceneId == outgoing && go->parentObject() == nullptr) {
             MarkTreeDestroyed(*go);
         }
     }
-    for (GameObject* t : std::vector<GameObject*>(m_templates)) {
+    for (const auto& t : m_templates) {
         if (t->m_sceneId == outgoing && t->parentObject() == nullptr) {
             t->m_destroyed = true;
-            m_destroyedObjects.emplace_back(t);
+            m_destroyedObjects.emplace_back(t.get());
         }
     }
     DestroyMarked();
