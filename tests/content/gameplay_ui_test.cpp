@@ -73,21 +73,21 @@ bool IsAtOrBelow(const GameObject* hit, const GameObject* element) {
 std::vector<GameObject*> Pressables(const GameObject& root) {
     std::vector<GameObject*> found;
     std::set<GameObject*> seen;
-    auto add = [&](Component* c) {
+    auto add = [&](const Component* c) {
         if (c->isActiveAndEnabled() && seen.insert(c->gameObject()).second) {
             found.push_back(c->gameObject());
         }
     };
-    for (Button* b : root.GetComponentsInChildren<Button>()) {
+    for (const Button* b : root.GetComponentsInChildren<Button>()) {
         add(b);
     }
-    for (OnScreenButton* b : root.GetComponentsInChildren<OnScreenButton>()) {
+    for (const OnScreenButton* b : root.GetComponentsInChildren<OnScreenButton>()) {
         add(b);
     }
-    for (SteeringWheelControl* w : root.GetComponentsInChildren<SteeringWheelControl>()) {
+    for (const SteeringWheelControl* w : root.GetComponentsInChildren<SteeringWheelControl>()) {
         add(w);
     }
-    for (HeldButton* h : root.GetComponentsInChildren<HeldButton>()) {
+    for (const HeldButton* h : root.GetComponentsInChildren<HeldButton>()) {
         add(h);
     }
     return found;

@@ -97,21 +97,6 @@ const std::string& GameObject::sceneName() const {
     return m_sceneId == kPersistentSceneId ? persistent : Engine::Get().activeSceneName();
 }
 
-bool GameObject::Walk(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const {
-    if (!includeInactive && !m_activeInHierarchy) {
-        return true;
-    }
-    if (!visit(*this)) {
-        return false;
-    }
-    for (const Transform* child : m_transform->m_children) {
-        if (!child->gameObject()->Walk(includeInactive, visit)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void GameObject::SetActive(bool active) {
     if (m_activeSelf == active) {
         return;

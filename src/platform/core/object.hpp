@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tolva {
@@ -102,12 +103,19 @@ public:
     void SetEnabled(bool enabled);
     bool isActiveAndEnabled() const;
 
+    // The lookups of the component's object; through a const component they hand out const components.
     template <class T>
-    T* GetComponent() const;
+    T* GetComponent();
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    const T* GetComponent() const;
     template <class T>
-    T* GetComponentInParent() const;
+    T* GetComponentInChildren(bool includeInactive = false);
+    template <class T>
+    const T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent();
+    template <class T>
+    const T* GetComponentInParent() const;
 
     // Lifecycle hooks, in frame order.
     virtual void Awake() {}
@@ -219,12 +227,15 @@ public:
 
     Transform* parent() const { return m_parent; }
     void SetParent(Transform* parent, bool keepWorldPose = true);
-    Transform* root() const;
+    Transform* root() { return RootOf(*this); }
+    const Transform* root() const { return RootOf(*this); }
     int childCount() const { return static_cast<int>(m_children.size()); }
-    Transform* GetChild(int index) const;
+    Transform* GetChild(int index) { return ChildOf(*this, index); }
+    const Transform* GetChild(int index) const { return ChildOf(*this, index); }
     int GetSiblingIndex() const;
     // A direct child by name, or a path of names separated by '/'.
-    Transform* Find(std::string_view path) const;
+    Transform* Find(std::string_view path) { return FindIn(*this, path); }
+    const Transform* Find(std::string_view path) const { return FindIn(*this, path); }
     bool IsChildOf(const Transform& ancestor) const;
 
     // For the physics world: told when this transform's world pose changes through game code.
@@ -237,6 +248,24 @@ private:
     friend class GameObject;
     friend class Engine;
     void NotifyChanged();
+    // Written once for const and non-const transforms: `Self` is Transform or const Transform.
+    template <class Self>
+    static Self* RootOf(Self& self) {
+        Self* t = &self;
+        while (t->m_parent != nullptr) {
+            t = t->m_parent;
+        }
+        return t;
+    }
+    template <class Self>
+    static Self* ChildOf(Self& self, int index) {
+        if (index < 0 || index >= self.childCount()) {
+            return nullptr;
+        }
+        return self.m_children[static_cast<std::size_t>(index)];
+    }
+    template <class Self>
+    static Self* FindIn(Self& self, std::string_view path);
 
     Vector3 m_localPosition;
     Quaternion m_localRotation;
@@ -284,54 +313,47 @@ public:
         return raw;
     }
 
+    // Lookups skip destroyed components; through a const object they hand out const components.
     template <class T>
-    T* GetComponent() const {
-        for (const auto& c : m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->isDestroyed()) {
-                return t;
-            }
-        }
-        return nullptr;
+    T* GetComponent() {
+        return FirstComponent<T>(*this);
     }
     template <class T>
-    std::vector<T*> GetComponents() const {
-        std::vector<T*> out;
-        for (const auto& c : m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->isDestroyed()) {
-                out.push_back(t);
-            }
-        }
-        return out;
+    const T* GetComponent() const {
+        return FirstComponent<T>(*this);
+    }
+    template <class T>
+    std::vector<T*> GetComponents() {
+        return AllComponents<T>(*this);
+    }
+    template <class T>
+    std::vector<const T*> GetComponents() const {
+        return AllComponents<T>(*this);
     }
     // Self first, then depth first through the children.
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
-        T* found = nullptr;
-        Walk(includeInactive, [&](const GameObject& go) {
-            found = go.GetComponent<T>();
-            return found == nullptr;
-        });
-        return found;
+    T* GetComponentInChildren(bool includeInactive = false) {
+        return FirstInChildren<T>(*this, includeInactive);
     }
     template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
-        std::vector<T*> out;
-        Walk(includeInactive, [&](const GameObject& go) {
-            for (T* t : go.GetComponents<T>()) {
-                out.push_back(t);
-            }
-            return true;
-        });
-        return out;
+    const T* GetComponentInChildren(bool includeInactive = false) const {
+        return FirstInChildren<T>(*this, includeInactive);
     }
     template <class T>
-    T* GetComponentInParent() const {
-        for (const GameObject* go = this; go != nullptr; go = go->parentObject()) {
-            if (T* t = go->GetComponent<T>()) {
-                return t;
-            }
-        }
-        return nullptr;
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
+        return AllInChildren<T>(*this, includeInactive);
+    }
+    template <class T>
+    std::vector<const T*> GetComponentsInChildren(bool includeInactive = false) const {
+        return AllInChildren<T>(*this, includeInactive);
+    }
+    template <class T>
+    T* GetComponentInParent() {
+        return FirstInParents<T>(*this);
+    }
+    template <class T>
+    const T* GetComponentInParent() const {
+        return FirstInParents<T>(*this);
     }
 
     const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
@@ -360,8 +382,77 @@ private:
                                           Component::CloneFn clone);
     void Attach(std::unique_ptr<Component> component, Component::CloneFn clone);
     GameObject* parentObject() const;
-    // Visits this object and its descendants depth first while `visit` returns true.
-    bool Walk(bool includeInactive, const std::function<bool(const GameObject&)>& visit) const;
+
+    // The lookups, written once for const and non-const objects: `Self` is GameObject or const GameObject.
+    template <class T, class Self>
+    using Found = std::conditional_t<std::is_const_v<Self>, const T, T>;
+    template <class T, class Self>
+    static Found<T, Self>* FirstComponent(Self& self) {
+        for (const auto& c : self.m_components) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->isDestroyed()) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
+    template <class T, class Self>
+    static std::vector<Found<T, Self>*> AllComponents(Self& self) {
+        std::vector<Found<T, Self>*> out;
+        for (const auto& c : self.m_components) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->isDestroyed()) {
+                out.push_back(t);
+            }
+        }
+        return out;
+    }
+    // Visits `self` and its descendants depth first while `visit` returns true.
+    template <class Self, class Visit>
+    static bool WalkTree(Self& self, bool includeInactive, Visit& visit) {
+        if (!includeInactive && !self.m_activeInHierarchy) {
+            return true;
+        }
+        if (!visit(self)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < self.m_transform->m_children.size(); ++i) {
+            Self& child = *self.m_transform->m_children[i]->gameObject();
+            if (!WalkTree(child, includeInactive, visit)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    template <class T, class Self>
+    static Found<T, Self>* FirstInChildren(Self& self, bool includeInactive) {
+        Found<T, Self>* found = nullptr;
+        auto visit = [&found](Self& go) {
+            found = FirstComponent<T>(go);
+            return found == nullptr;
+        };
+        WalkTree(self, includeInactive, visit);
+        return found;
+    }
+    template <class T, class Self>
+    static std::vector<Found<T, Self>*> AllInChildren(Self& self, bool includeInactive) {
+        std::vector<Found<T, Self>*> out;
+        auto visit = [&out](Self& go) {
+            for (Found<T, Self>* t : AllComponents<T>(go)) {
+                out.push_back(t);
+            }
+            return true;
+        };
+        WalkTree(self, includeInactive, visit);
+        return out;
+    }
+    template <class T, class Self>
+    static Found<T, Self>* FirstInParents(Self& self) {
+        for (Self* go = &self; go != nullptr; go = go->parentObject()) {
+            if (Found<T, Self>* t = FirstComponent<T>(*go)) {
+                return t;
+            }
+        }
+        return nullptr;
+    }
     // Recomputes activeInHierarchy for this subtree and delivers the lifecycle changes it causes.
     void RefreshActive();
 
@@ -375,16 +466,29 @@ private:
 };
 
 template <class T>
-T* Component::GetComponent() const {
+T* Component::GetComponent() {
     return m_gameObject != nullptr ? m_gameObject->GetComponent<T>() : nullptr;
 }
 template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
+const T* Component::GetComponent() const {
+    return m_gameObject != nullptr ? std::as_const(*m_gameObject).GetComponent<T>() : nullptr;
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) {
     return m_gameObject != nullptr ? m_gameObject->GetComponentInChildren<T>(includeInactive) : nullptr;
 }
 template <class T>
-T* Component::GetComponentInParent() const {
+const T* Component::GetComponentInChildren(bool includeInactive) const {
+    return m_gameObject != nullptr ? std::as_const(*m_gameObject).GetComponentInChildren<T>(includeInactive)
+                                   : nullptr;
+}
+template <class T>
+T* Component::GetComponentInParent() {
     return m_gameObject != nullptr ? m_gameObject->GetComponentInParent<T>() : nullptr;
+}
+template <class T>
+const T* Component::GetComponentInParent() const {
+    return m_gameObject != nullptr ? std::as_const(*m_gameObject).GetComponentInParent<T>() : nullptr;
 }
 
 // Marks an object (a game object with its descendants, or one component) for destruction at the end

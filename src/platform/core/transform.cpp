@@ -102,21 +102,6 @@ void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
     }
 }
 
-Transform* Transform::root() const {
-    const Transform* t = this;
-    while (t->m_parent != nullptr) {
-        t = t->m_parent;
-    }
-    return const_cast<Transform*>(t);
-}
-
-Transform* Transform::GetChild(int index) const {
-    if (index < 0 || index >= childCount()) {
-        return nullptr;
-    }
-    return m_children[static_cast<std::size_t>(index)];
-}
-
 int Transform::GetSiblingIndex() const {
     if (m_parent == nullptr) {
         return 0;
@@ -125,13 +110,14 @@ int Transform::GetSiblingIndex() const {
     return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
 }
 
-Transform* Transform::Find(std::string_view path) const {
-    const Transform* current = this;
+template <class Self>
+Self* Transform::FindIn(Self& self, std::string_view path) {
+    Self* current = &self;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
         const std::string_view part = path.substr(0, slash);
-        const Transform* next = nullptr;
-        for (const Transform* child : current->m_children) {
+        Self* next = nullptr;
+        for (Transform* child : current->m_children) {
             if (child->gameObject()->name == part) {
                 next = child;
                 break;
@@ -143,8 +129,11 @@ Transform* Transform::Find(std::string_view path) const {
         current = next;
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
-    return current == this ? nullptr : const_cast<Transform*>(current);
+    return current == &self ? nullptr : current;
 }
+
+template Transform* Transform::FindIn(Transform&, std::string_view);
+template const Transform* Transform::FindIn(const Transform&, std::string_view);
 
 bool Transform::IsChildOf(const Transform& ancestor) const {
     for (const Transform* t = this; t != nullptr; t = t->m_parent) {

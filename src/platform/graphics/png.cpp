@@ -100,7 +100,10 @@ int EncodeRgbaRows(const unsigned char* const* rows, png_uint_32 width, png_uint
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows));
+    // Row by row: png_write_row takes const rows, png_write_image does not.
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_write_row(png, rows[y]);
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return 1;

@@ -55,7 +55,8 @@ Rigidbody* Collider::attachedRigidbody() const {
     if (const detail::ColliderProxy* proxy = m_proxy.ptr; proxy != nullptr && proxy->registered && !proxy->dirty) {
         return proxy->builtOwner != nullptr ? proxy->builtOwner->rb : nullptr;
     }
-    return GetComponentInParent<Rigidbody>();
+    // The body is another component, which the proxy hands out as it is too.
+    return gameObject()->GetComponentInParent<Rigidbody>();
 }
 
 Bounds Collider::bounds() const {

@@ -133,7 +133,9 @@ public:
     int triangle = -1;
 };
 
-bool RayShape(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf,
+// `object` is the world's own (non-const) object behind a query result: Bullet's single-shape ray test
+// takes it so.
+bool RayShape(btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf,
               const btVector3& from, const btVector3& to, RayCandidate& out) {
     float fraction = 1.0f;
     btVector3 normal;
@@ -154,7 +156,7 @@ bool RayShape(const btCollisionObject* object, const btCollisionShape* shape, co
         ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
                                         btTransform(btQuaternion::getIdentity(), to),
-                                        const_cast<btCollisionObject*>(object), shape, xf, ray);
+                                        object, shape, xf, ray);
         if (!ray.hasHit()) {
             return false;
         }
@@ -212,7 +214,7 @@ void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVect
                 break;
             }
             RayCandidate hit;
-            if (RayShape(object, object->getCollisionShape(), object->getWorldTransform(), from, to, hit)) {
+            if (RayShape(p->object.get(), object->getCollisionShape(), object->getWorldTransform(), from, to, hit)) {
                 hit.collider = p->collider;
                 hits.push_back(hit);
             }
@@ -226,7 +228,8 @@ void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVect
             if (body->direct != nullptr) {
                 RayCandidate hit;
                 if (wanted(body->direct) &&
-                    RayShape(object, body->direct->shape.get(), object->getWorldTransform(), from, to, hit)) {
+                    RayShape(body->body.get(), body->direct->shape.get(), object->getWorldTransform(), from, to,
+                             hit)) {
                     hit.collider = body->direct->collider;
                     hit.triangle = -1;
                     hits.push_back(hit);
@@ -241,7 +244,7 @@ void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVect
                 }
                 RayCandidate hit;
                 const btTransform xf = object->getWorldTransform() * body->compound->getChildTransform(i);
-                if (RayShape(object, child, xf, from, to, hit)) {
+                if (RayShape(body->body.get(), child, xf, from, to, hit)) {
                     hit.collider = p->collider;
                     hit.triangle = -1;
                     hits.push_back(hit);

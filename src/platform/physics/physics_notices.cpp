@@ -442,12 +442,12 @@ void PhysicsWorld::Impl::CollectAndDispatch() {
     FlushPendingExits();
 }
 
-void PhysicsWorld::Impl::EndPairsOf(const Collider& collider) {
+void PhysicsWorld::Impl::EndPairsOf(Collider& collider) {
     std::vector<detail::PendingExit> ended;
     for (auto it = pairs.begin(); it != pairs.end();) {
         if (it->second.a == &collider || it->second.b == &collider) {
             Collider* other = it->second.a == &collider ? it->second.b : it->second.a;
-            ended.push_back({const_cast<Collider*>(&collider), other, it->second.trigger});
+            ended.push_back({&collider, other, it->second.trigger});
             it = pairs.erase(it);
         } else {
             ++it;
@@ -460,10 +460,10 @@ void PhysicsWorld::Impl::EndPairsOf(const Collider& collider) {
 }
 
 void PhysicsWorld::Impl::EndPairsOfDestroyed() {
-    std::vector<const Collider*> destroyed;
+    std::vector<Collider*> destroyed;
     for (const auto& [key, state] : pairs) {
         (void)key;
-        for (const Collider* c : {state.a, state.b}) {
+        for (Collider* c : {state.a, state.b}) {
             if (c->isDestroyed() && std::find(destroyed.begin(), destroyed.end(), c) == destroyed.end()) {
                 destroyed.push_back(c);
             }
@@ -471,7 +471,7 @@ void PhysicsWorld::Impl::EndPairsOfDestroyed() {
     }
     std::sort(destroyed.begin(), destroyed.end(),
               [](const Collider* x, const Collider* y) { return x->GetInstanceID() < y->GetInstanceID(); });
-    for (const Collider* c : destroyed) {
+    for (Collider* c : destroyed) {
         EndPairsOf(*c);
     }
 }

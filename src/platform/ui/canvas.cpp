@@ -45,16 +45,18 @@ bool Canvas::isRootCanvas() const {
     return CanvasAbove(*this) == nullptr;
 }
 
-Canvas* Canvas::rootCanvas() const {
-    const Canvas* canvas = this;
+template <class Self>
+Self* Canvas::RootOf(Self& self) {
+    Self* canvas = &self;
     while (Canvas* above = CanvasAbove(*canvas)) {
         canvas = above;
     }
-    return const_cast<Canvas*>(canvas);
+    return canvas;
 }
 
-Canvas* Canvas::sortingCanvas() const {
-    const Canvas* canvas = this;
+template <class Self>
+Self* Canvas::SortingOf(Self& self) {
+    Self* canvas = &self;
     while (!canvas->overrideSorting) {
         Canvas* above = CanvasAbove(*canvas);
         if (above == nullptr) {
@@ -62,8 +64,13 @@ Canvas* Canvas::sortingCanvas() const {
         }
         canvas = above;
     }
-    return const_cast<Canvas*>(canvas);
+    return canvas;
 }
+
+template Canvas* Canvas::RootOf(Canvas&);
+template const Canvas* Canvas::RootOf(const Canvas&);
+template Canvas* Canvas::SortingOf(Canvas&);
+template const Canvas* Canvas::SortingOf(const Canvas&);
 
 bool Canvas::isVisible() const {
     if (!isActiveAndEnabled()) {

@@ -32,11 +32,20 @@ public:
 
     // No Canvas above this one.
     bool isRootCanvas() const;
-    Canvas* rootCanvas() const;
+    Canvas* rootCanvas() { return RootOf(*this); }
+    const Canvas* rootCanvas() const { return RootOf(*this); }
     // The canvas whose sorting order this one draws in: itself when it is a root or overrides sorting.
-    Canvas* sortingCanvas() const;
+    Canvas* sortingCanvas() { return SortingOf(*this); }
+    const Canvas* sortingCanvas() const { return SortingOf(*this); }
     // Enabled and on an active object, with every canvas above it enabled too.
     bool isVisible() const;
+
+private:
+    // Written once for const and non-const canvases: `Self` is Canvas or const Canvas.
+    template <class Self>
+    static Self* RootOf(Self& self);
+    template <class Self>
+    static Self* SortingOf(Self& self);
 };
 
 } // namespace tolva

@@ -11,7 +11,8 @@ RectTransform* Graphic::rectTransform() const {
 }
 
 Canvas* Graphic::canvas() const {
-    return GetComponentInParent<Canvas>();
+    // The canvas is another object's component, not part of this graphic.
+    return gameObject()->GetComponentInParent<Canvas>();
 }
 
 float Graphic::effectiveAlpha() const {

@@ -21,7 +21,7 @@ GameObject* MakeCarTemplate() {
     return car;
 }
 
-MeshRenderer* BodyRenderer(const GameObject* car) {
+MeshRenderer* BodyRenderer(GameObject* car) {
     return car->GetComponentInChildren<MeshRenderer>(true);
 }
 

@@ -198,7 +198,7 @@ void FollowCamera::Orbit(float speed) {
 }
 
 Camera* FollowCamera::camera() const {
-    return GetComponentInChildren<Camera>(true);
+    return gameObject()->GetComponentInChildren<Camera>(true);
 }
 
 void FollowCamera::SetCameraEnabled(bool enabled) {

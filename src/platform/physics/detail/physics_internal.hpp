@@ -314,7 +314,7 @@ struct PhysicsWorld::Impl {
     bool ObjectsCollide(const btCollisionObject* a, const btCollisionObject* b) const;
     Collider* ColliderAt(const btCollisionObject* object, int childIndex) const;
     void CollectAndDispatch();
-    void EndPairsOf(const Collider& collider);
+    void EndPairsOf(Collider& collider);
     void EndPairsOfDestroyed();
     void FlushPendingExits();
     void ForgetCollider(const Collider& collider);
