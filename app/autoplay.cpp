@@ -89,6 +89,7 @@ void Autoplay::EndOfFrame() {
     if (!m_play) {
         return;
     }
+    m_ads.Narrate();
     if (IsStuntLevel(m_scene)) {
         Drive();
         m_view.Frame();
@@ -98,7 +99,9 @@ void Autoplay::EndOfFrame() {
     }
     if (!Engine::Get().scenePending() && Time::realtimeAsDouble() >= m_nextLook) {
         m_nextLook = Time::realtimeAsDouble() + kLookEvery;
-        PressButtons();
+        if (!m_ads.Press(m_scene)) {
+            PressButtons();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "autoplay_ads.hpp"
 #include "autoplay_endless.hpp"
 #include "autoplay_front_end.hpp"
 #include "autoplay_stunt.hpp"
@@ -38,6 +39,7 @@ private:
     void UseNitro(const AIDriver& driver);
 
     bool m_play;
+    AutoplayAds m_ads;
     EndlessAutopilot m_endless;
     std::string m_scene;
     int m_sceneId = -1;

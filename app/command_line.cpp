@@ -83,6 +83,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, const Pre
         ->excludes(frames);
     cli.add_flag("--offline", options.offline, "Make the internet unreachable (analytics are still written)");
     cli.add_option("--memory-mb", options.memoryMb, "Device memory the ad tiers see")->check(AtLeast(1));
+    cli.add_option("--remote-config", options.remoteConfig,
+                   "Fetch the ad placement switches from this file:// or http:// URL (default: the shipped file)");
     cli.add_option("--window", options.window, "Window size WxH")->default_str("1280x720");
     cli.add_flag("--fullscreen", options.fullscreen, "Full screen window");
     cli.add_option("--render-scale", options.renderScale, "Render at this fraction of the window size")

@@ -24,6 +24,7 @@ struct RunOptions {
     std::optional<double> seconds;
     bool offline = false;
     std::optional<int> memoryMb;
+    std::string remoteConfig;
     std::string window = "1280x720";
     bool fullscreen = false;
     float renderScale = 1.0f;

@@ -18,6 +18,7 @@
 #include "platform/io/log.hpp"
 #include "platform/io/player_prefs.hpp"
 #include "platform/io/random.hpp"
+#include "platform/kits/services/remote_config_client.hpp"
 
 #ifdef TOLVA_HAVE_WINDOW
 #include "render/window_runner.hpp"
@@ -127,6 +128,10 @@ int Run(int argc, char** argv) {
     if (options.memoryMb) {
         SystemInfo::SetSystemMemorySizeOverride(*options.memoryMb);
     }
+    RemoteConfigClient::SetUrl(options.remoteConfig.empty() ? RemoteConfigClient::ShippedDefaultUrl()
+                                                             : options.remoteConfig);
+    // A window never stalls for the answer; a headless run waits for it so that it repeats.
+    RemoteConfigClient::SetWaitForAnswers(options.headless);
     Random::InitState(options.seed ? *options.seed
                                    : static_cast<std::uint32_t>(
                                          std::chrono::steady_clock::now().time_since_epoch().count()));

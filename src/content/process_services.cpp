@@ -1,5 +1,6 @@
 #include "content/process_services.hpp"
 
+#include "content/ad_services_builder.hpp"
 #include "core/analytics_manager.hpp"
 #include "platform/core/object.hpp"
 
@@ -7,6 +8,7 @@ namespace tolva {
 
 void BuildProcessServices() {
     GameObject::Create("AnalyticsManager")->AddComponent<AnalyticsManager>();
+    BuildAdServices();
 }
 
 } // namespace tolva

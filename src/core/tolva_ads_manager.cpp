@@ -173,12 +173,15 @@ bool Tolva_AdsManager::IsRewardedInterstitialAvailble() {
 }
 
 void Tolva_AdsManager::ShowRewardedInterstitial(BoundAction rewardedFuction, BoundAction SkipFunction) {
+    // A caller waits for exactly one of its two actions, so an ad that cannot come up is a skip.
     if (!Online()) {
+        SkipFunction();
         return;
     }
     AdManagerApi* manager = AdManagerApi::Instance();
     if (manager == nullptr) {
         Debug::LogWarning("Ads Instance Not Found !");
+        SkipFunction();
         return;
     }
     manager->ShowRewardedInterstitialAd(std::move(rewardedFuction), std::move(SkipFunction));

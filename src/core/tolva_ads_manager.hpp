@@ -21,6 +21,7 @@ public:
     static bool IsVideoAvailable();
     static void ShowRewardedVideo(BoundAction rewardedFuction);
     static bool IsRewardedInterstitialAvailble();
+    // Ends with exactly one of the two actions: offline or without an ad manager, the skip at once.
     static void ShowRewardedInterstitial(BoundAction rewardedFuction, BoundAction SkipFunction);
 };
 

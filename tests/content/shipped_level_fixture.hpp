@@ -9,6 +9,7 @@
 #include "core/save_data.hpp"
 #include "core/scenes.hpp"
 #include "core/tolva_save_load.hpp"
+#include "platform/io/application.hpp"
 #include "platform/kits/input/virtual_buttons.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
 #include "platform/kits/vehicle/vehicle_registry.hpp"
@@ -28,7 +29,12 @@ class ShippedLevelFixture {
 public:
     TestWorld world;
 
-    ShippedLevelFixture() { Reset(); }
+    // Offline, so no ad comes up over the drive and no revive video is offered: the level plays as
+    // it would without advertising.
+    ShippedLevelFixture() {
+        Reset();
+        Application::SetInternetReachability(NetworkReachability::NotReachable);
+    }
     ~ShippedLevelFixture() { Reset(); }
     ShippedLevelFixture(const ShippedLevelFixture&) = delete;
     ShippedLevelFixture& operator=(const ShippedLevelFixture&) = delete;

@@ -15,6 +15,21 @@ namespace {
 
 Ref<Component> g_pressed;
 Ref<Button> g_hovered;
+Ref<Canvas> g_capture;
+
+// True when no visible canvas captures input, or the object sits under the one that does.
+bool TakesInput(const GameObject* go) {
+    const Canvas* capture = g_capture.get();
+    if (capture == nullptr || !capture->isVisible()) {
+        return true;
+    }
+    for (const Transform* t = go != nullptr ? go->transform() : nullptr; t != nullptr; t = t->parent()) {
+        if (t == capture->transform()) {
+            return true;
+        }
+    }
+    return false;
+}
 
 
 // The button or input field that takes pointer events for this object: the nearest at or above it.
@@ -37,7 +52,8 @@ Component* HandlerFor(GameObject* hit) {
 }
 
 Component* HandlerAt(Vector2 canvasPoint) {
-    return HandlerFor(UIRaycast(canvasPoint));
+    GameObject* hit = UIRaycast(canvasPoint);
+    return TakesInput(hit) ? HandlerFor(hit) : nullptr;
 }
 
 } // namespace
@@ -145,9 +161,17 @@ void ResetPointer() {
     g_hovered = nullptr;
 }
 
+void SetInputCapture(Canvas* canvas) {
+    g_capture = canvas;
+}
+
+Canvas* InputCapture() {
+    return g_capture.get();
+}
+
 bool IsPressable(const Button& button) {
     const Canvas* canvas = button.GetComponentInParent<Canvas>();
-    return button.IsInteractable() && canvas != nullptr && canvas->isVisible();
+    return button.IsInteractable() && canvas != nullptr && canvas->isVisible() && TakesInput(button.gameObject());
 }
 
 Button* FindButton(std::string_view objectName) {

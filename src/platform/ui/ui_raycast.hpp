@@ -41,7 +41,13 @@ bool ClickAt(Vector2 canvasPoint);
 // Forgets the pressed and hovered elements (a new scene, a lost window focus).
 void ResetPointer();
 
-// A button a player could press now: interactable, on an active object, under a visible canvas.
+// While a canvas captures input (a full-screen ad), only its own buttons can be pressed and hit, by
+// pointer, touch and shortcuts alike. Null lets every canvas take input again.
+void SetInputCapture(Canvas* canvas);
+Canvas* InputCapture();
+
+// A button a player could press now: interactable, on an active object, under a visible canvas, and
+// under the capturing canvas while one captures input.
 bool IsPressable(const Button& button);
 // The first pressable button, in creation order, on an object of this name.
 Button* FindButton(std::string_view objectName);
