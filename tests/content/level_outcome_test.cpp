@@ -6,7 +6,9 @@
 #include "platform/kits/vehicle/car_controller.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "platform/ui/text.hpp"
+#include "platform/kits/tweens/scenery_tween_animator.hpp"
 #include "stunt/finish_animation.hpp"
+#include "stunt/trigger_animations.hpp"
 
 #include "shipped_level_fixture.hpp"
 
@@ -198,6 +200,33 @@ TEST_F(LevelFurnitureTest, TheFirstJumpShowsACaptionAndTheFinishCutsToTheVictory
     for (const Ref<GameObject>& cam : reel->defeatCams) {
         EXPECT_FALSE(cam->activeInHierarchy());
     }
+}
+
+// The sweeping hurdle of the first floating road: hidden until the car comes near, then sliding to and
+// fro across its side of the road, and gone once it ends up in a dead zone.
+TEST_F(LevelFurnitureTest, ASweepingHurdleWakesAsTheCarComesNearAndADeadZoneTakesIt) {
+    StartLevel(2);
+    GameObject* wake = GameObject::Find("HurdleWake");
+    ASSERT_NE(wake, nullptr);
+    const TriggerAnimations* trigger = wake->GetComponent<TriggerAnimations>();
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_TRUE(trigger->sceneryAnimator);
+    GameObject* hurdle = trigger->sceneryAnimator->gameObject();
+    EXPECT_FALSE(hurdle->activeSelf()) << "it waits out of sight";
+
+    car()->transform()->SetPositionAndRotation(wake->transform()->position(), wake->transform()->rotation());
+    world.Step(3);
+    ASSERT_TRUE(hurdle->activeInHierarchy());
+    const Vector3 first = hurdle->transform()->position();
+    world.StepSeconds(0.8);
+    EXPECT_GT(Vector3::Distance(hurdle->transform()->position(), first), 0.3f) << "it slides across the road";
+
+    const GameObject* below = GameObject::Find("FallCatcher");
+    ASSERT_NE(below, nullptr);
+    hurdle->GetComponent<SceneryTweenAnimator>()->SetEnabled(false);
+    hurdle->transform()->SetPosition(below->transform()->position());
+    world.Step(3);
+    EXPECT_FALSE(hurdle->activeSelf()) << "a hurdle in a dead zone goes";
 }
 
 } // namespace
