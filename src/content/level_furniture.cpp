@@ -40,33 +40,10 @@ namespace tolva {
 
 namespace {
 
-GameObject* Visual(Transform* parent, const char* name, const MeshPtr& mesh, std::vector<Material> materials) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->AddComponent<MeshFilter>()->sharedMesh = mesh;
-    go->AddComponent<MeshRenderer>()->materials = std::move(materials);
-    return go;
-}
-
 GameObject* Placed(Transform* parent, const char* name, const Vector3& position, const Quaternion& rotation) {
     GameObject* go = GameObject::Create(name, parent);
     go->transform()->SetPositionAndRotation(position, rotation);
     return go;
-}
-
-BoxCollider* Trigger(GameObject* go, const Vector3& size, std::string_view tag) {
-    go->tag = std::string(tag);
-    auto* box = go->AddComponent<BoxCollider>();
-    box->size = size;
-    box->isTrigger = true;
-    return box;
-}
-
-void Spin(GameObject* go, float degreesPerSecond) {
-    auto* spin = go->AddComponent<SceneryTweenAnimator>();
-    SceneryTweenAnimator::SceneryTween tween;
-    tween.kind = SceneryTweenAnimator::TweenKind::RotateForever;
-    tween.degreesPerSecond = {0.0f, degreesPerSecond, 0.0f};
-    spin->tweens.push_back(tween);
 }
 
 // A camera that starts switched off, drawn over the chase camera while it is shown.
@@ -319,9 +296,9 @@ GameObject* PlaneModel(Transform* parent) {
     GameObject* plane = GameObject::Create("Plane", parent);
     const Material body("PlaneBody", Color::FromBytes(240, 240, 245));
     const Material trim("PlaneTrim", Color::FromBytes(232, 36, 72));
-    Visual(plane->transform(), "Fuselage", fuselage, {body});
-    Visual(plane->transform(), "Wings", wing, {trim})->transform()->SetLocalPosition({0.0f, 0.0f, 0.8f});
-    Visual(plane->transform(), "Tail", tail, {trim})->transform()->SetLocalPosition({0.0f, 1.1f, -4.0f});
+    MeshObject(plane->transform(), "Fuselage", fuselage, {body});
+    MeshObject(plane->transform(), "Wings", wing, {trim})->transform()->SetLocalPosition({0.0f, 0.0f, 0.8f});
+    MeshObject(plane->transform(), "Tail", tail, {trim})->transform()->SetLocalPosition({0.0f, 1.1f, -4.0f});
     return plane;
 }
 
@@ -336,7 +313,7 @@ GameObject* FlockModel(Transform* parent) {
         GameObject* bird = GameObject::Create("Bird", flock->transform());
         bird->transform()->SetLocalPosition({side * row * 1.6f, 0.2f * row, -row * 1.8f});
         for (float s : {-1.0f, 1.0f}) {
-            GameObject* w = Visual(bird->transform(), "Wing", wing, {feathers});
+            GameObject* w = MeshObject(bird->transform(), "Wing", wing, {feathers});
             w->transform()->SetLocalPosition({s * 0.45f, 0.0f, 0.0f});
             w->transform()->SetLocalEulerAngles({0.0f, 0.0f, s * 18.0f});
         }
@@ -354,10 +331,10 @@ GameObject* BalloonModel(Transform* parent, Color color) {
     static const MeshPtr envelope = meshes::Cylinder(3.2f, 6.5f, 14);
     static const MeshPtr basket = meshes::Box({1.4f, 1.1f, 1.4f});
     GameObject* balloon = GameObject::Create("Balloon", parent);
-    GameObject* top = Visual(balloon->transform(), "Envelope", envelope, {Material("BalloonSilk", color)});
+    GameObject* top = MeshObject(balloon->transform(), "Envelope", envelope, {Material("BalloonSilk", color)});
     top->transform()->SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
     top->transform()->SetLocalPosition({0.0f, 5.5f, 0.0f});
-    Visual(balloon->transform(), "Basket", basket, {Material("Basket", Color::FromBytes(140, 96, 52))});
+    MeshObject(balloon->transform(), "Basket", basket, {Material("Basket", Color::FromBytes(140, 96, 52))});
     return balloon;
 }
 
@@ -376,20 +353,43 @@ bool ClearOfRoad(const BuiltTrack& track, const Vector3& at, float room) {
 
 // ---------------------------------------------------------------------------------------------------------------
 
+GameObject* MeshObject(Transform* parent, const char* name, const MeshPtr& mesh, std::vector<Material> materials) {
+    GameObject* go = GameObject::Create(name, parent);
+    go->AddComponent<MeshFilter>()->sharedMesh = mesh;
+    go->AddComponent<MeshRenderer>()->materials = std::move(materials);
+    return go;
+}
+
+BoxCollider* TriggerVolume(GameObject* go, const Vector3& size, std::string_view tag) {
+    go->tag = std::string(tag);
+    auto* box = go->AddComponent<BoxCollider>();
+    box->size = size;
+    box->isTrigger = true;
+    return box;
+}
+
+void SpinForever(GameObject* go, float degreesPerSecond) {
+    auto* spin = go->AddComponent<SceneryTweenAnimator>();
+    SceneryTweenAnimator::SceneryTween tween;
+    tween.kind = SceneryTweenAnimator::TweenKind::RotateForever;
+    tween.degreesPerSecond = {0.0f, degreesPerSecond, 0.0f};
+    spin->tweens.push_back(tween);
+}
+
 GameObject* BuildCoin(Transform* parent, const std::string& name, const TrackMarker& marker) {
     GameObject* go = Placed(parent, name.c_str(), marker.position, marker.rotation);
     auto* sphere = go->AddComponent<SphereCollider>();
     sphere->radius = 1.2f;
     sphere->isTrigger = true;
     go->AddComponent<CoinsPickup>();
-    Visual(go->transform(), "CoinModel", meshes::Coin(), {Material("Coin", Color::white())});
-    Spin(go, 180.0f);
+    MeshObject(go->transform(), "CoinModel", meshes::Coin(), {Material("Coin", Color::white())});
+    SpinForever(go, 180.0f);
     return go;
 }
 
 GameObject* BuildCameraAngleVolume(Transform* parent, const TrackMarker& marker, const BuiltTrack& track) {
     GameObject* go = Placed(parent, "CameraAngle", marker.position, marker.rotation);
-    Trigger(go, marker.size, "Untagged");
+    TriggerVolume(go, marker.size, "Untagged");
     auto* changer = go->AddComponent<CameraAngleChanger>();
     changer->resetTime = kCameraVolumeGameSeconds;
     changer->slowDownTimeScale = kCameraVolumeTimeScale;
@@ -422,8 +422,8 @@ GameObject* BuildCameraAngleVolume(Transform* parent, const TrackMarker& marker,
 
 GameObject* BuildFinishLine(Transform* parent, const TrackMarker& finish, const TrackMarker& park) {
     GameObject* go = Placed(parent, "Finish", finish.position, finish.rotation);
-    Trigger(go, finish.size, Tags::finishTag);
-    GameObject* gate = Visual(go->transform(), "FinishGate", meshes::Gate(finish.size.x, 8.0f),
+    TriggerVolume(go, finish.size, Tags::finishTag);
+    GameObject* gate = MeshObject(go->transform(), "FinishGate", meshes::Gate(finish.size.x, 8.0f),
                               {Material("FinishPost", Color::FromBytes(232, 36, 72)), Material("FinishBanner", Color::white())});
     gate->GetComponent<MeshRenderer>()->materials[1].mainTexture = Textures::Get("checker");
     gate->transform()->SetLocalPosition({0.0f, -finish.size.y * 0.5f, 0.0f});
@@ -480,15 +480,15 @@ GameObject* BuildFigure(Transform* parent, const std::string& name, Color suit, 
     const Material suitMaterial("FigureSuit", suit);
     const Material skin("FigureSkin", Color::FromBytes(236, 188, 150));
     const Material boots("FigureBoots", Color::FromBytes(30, 30, 36));
-    Visual(figure->transform(), "Torso", m.torso, {suitMaterial})->transform()->SetLocalPosition({0.0f, 1.25f, 0.0f});
-    Visual(figure->transform(), "Head", m.head, {skin})->transform()->SetLocalPosition({0.0f, 1.74f, 0.0f});
+    MeshObject(figure->transform(), "Torso", m.torso, {suitMaterial})->transform()->SetLocalPosition({0.0f, 1.25f, 0.0f});
+    MeshObject(figure->transform(), "Head", m.head, {skin})->transform()->SetLocalPosition({0.0f, 1.74f, 0.0f});
     for (float side : {-1.0f, 1.0f}) {
         GameObject* arm = GameObject::Create(side < 0 ? "ArmL" : "ArmR", figure->transform());
         arm->transform()->SetLocalPosition({side * kShoulder.x, kShoulder.y, 0.0f});
-        Visual(arm->transform(), "Sleeve", m.arm, {suitMaterial})->transform()->SetLocalPosition({0.0f, -0.3f, 0.0f});
+        MeshObject(arm->transform(), "Sleeve", m.arm, {suitMaterial})->transform()->SetLocalPosition({0.0f, -0.3f, 0.0f});
         GameObject* leg = GameObject::Create(side < 0 ? "LegL" : "LegR", figure->transform());
         leg->transform()->SetLocalPosition({side * kHip.x, kHip.y, 0.0f});
-        Visual(leg->transform(), "Boot", m.leg, {boots})->transform()->SetLocalPosition({0.0f, -0.45f, 0.0f});
+        MeshObject(leg->transform(), "Boot", m.leg, {boots})->transform()->SetLocalPosition({0.0f, -0.45f, 0.0f});
     }
     const FigureClips& clips = Clips();
     auto* animator = figure->AddComponent<Animator>();
@@ -535,9 +535,9 @@ void BuildRaceCutScene(const std::vector<Transform*>& grid, const std::vector<fl
     flagMan->transform()->SetPositionAndRotation(centre + forward * 9.0f + right * edge,
                                                  Quaternion::LookRotation(-forward * 0.7f - right * 0.7f));
     Transform* flagArm = flagMan->transform()->Find("ArmR");
-    GameObject* pole = Visual(flagArm, "FlagPole", Figure().pole, {Material("Pole", Color::FromBytes(60, 60, 60))});
+    GameObject* pole = MeshObject(flagArm, "FlagPole", Figure().pole, {Material("Pole", Color::FromBytes(60, 60, 60))});
     pole->transform()->SetLocalPosition({0.0f, -0.75f, 0.08f});
-    GameObject* flag = Visual(pole->transform(), "Flag", Figure().flag, {Material("Flag", Color::white())});
+    GameObject* flag = MeshObject(pole->transform(), "Flag", Figure().flag, {Material("Flag", Color::white())});
     flag->GetComponent<MeshRenderer>()->materials[0].mainTexture = Textures::Get("checker");
     flag->transform()->SetLocalPosition({0.3f, -0.3f, 0.0f});
     flagMan->GetComponent<Animator>()->states.insert(flagMan->GetComponent<Animator>()->states.begin(),
@@ -664,13 +664,13 @@ void BuildLevelProps(Transform* root, const StuntLevelData& data, const BuiltTra
         }
         Transform* group = groups[static_cast<std::size_t>(placed % kGroups)]->transform();
         if (isTree) {
-            GameObject* tree = Visual(group, "Tree", meshes::Tree(),
+            GameObject* tree = MeshObject(group, "Tree", meshes::Tree(),
                                       {Material("Trunk", Color::FromBytes(110, 80, 50)),
                                        Material("Crown", Color::FromBytes(60, 140, 60))});
             tree->transform()->SetPosition(at);
             tree->transform()->SetLocalScale(Vector3::one() * (1.4f + 1.6f * Hash01(i, 5)));
         } else {
-            GameObject* stone = Visual(group, "FloatingRock", rock, {Material("Rock", Color::FromBytes(120, 112, 104))});
+            GameObject* stone = MeshObject(group, "FloatingRock", rock, {Material("Rock", Color::FromBytes(120, 112, 104))});
             stone->transform()->SetPosition(at);
             stone->transform()->SetLocalEulerAngles({15.0f * Hash01(i, 6), 360.0f * Hash01(i, 7), 10.0f * Hash01(i, 8)});
             stone->transform()->SetLocalScale(Vector3{1.0f, 0.7f, 1.0f} * (0.8f + 1.5f * Hash01(i, 9)));
@@ -699,7 +699,7 @@ GameObject* BuildHurdle(Transform* parent, const TrackMarker& marker, const Buil
     go->AddComponent<HurdleDisabler>();
     Material hazard("Hurdle", Color::white());
     hazard.mainTexture = Textures::Get("hazard");
-    Visual(go->transform(), "HurdleModel", meshes::Box(marker.size), {hazard});
+    MeshObject(go->transform(), "HurdleModel", meshes::Box(marker.size), {hazard});
     if (marker.sweep <= 0.0f || track.racingLine.empty()) {
         return go;
     }
@@ -717,7 +717,7 @@ GameObject* BuildHurdle(Transform* parent, const TrackMarker& marker, const Buil
     const RacingLinePoint& before = PointAtDistance(track, std::max(0.0f, marker.distance - 70.0f));
     GameObject* wake = Placed(parent, "HurdleWake", before.position + before.up * 2.5f,
                               Quaternion::LookRotation(before.forward, before.up));
-    Trigger(wake, {2.0f * before.halfWidth + 2.0f, 5.0f, 3.0f}, "Untagged");
+    TriggerVolume(wake, {2.0f * before.halfWidth + 2.0f, 5.0f, 3.0f}, "Untagged");
     wake->AddComponent<TriggerAnimations>()->sceneryAnimator = slide;
     return go;
 }

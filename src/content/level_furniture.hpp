@@ -9,14 +9,24 @@
 #include "platform/core/object.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolva {
 
+class BoxCollider;
 class Camera;
 class FollowCamera;
+class Material;
 class StartAnimation;
 struct StuntLevelData;
+
+// A child object that shows a mesh with these materials.
+GameObject* MeshObject(Transform* parent, const char* name, const MeshPtr& mesh, std::vector<Material> materials);
+// Makes the object a trigger box of this size carrying this tag.
+BoxCollider* TriggerVolume(GameObject* go, const Vector3& size, std::string_view tag);
+// Turns the object about its own vertical for ever (pickups on show).
+void SpinForever(GameObject* go, float degreesPerSecond);
 
 // A coin as the levels place it: a trigger sphere with the pickup, its spinning model the first child.
 GameObject* BuildCoin(Transform* parent, const std::string& name, const TrackMarker& marker);

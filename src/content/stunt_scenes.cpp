@@ -128,33 +128,10 @@ Material TrackMaterial(TrackMaterial slot) {
     return Material("Support", Color::FromBytes(150, 156, 170));
 }
 
-GameObject* Visual(Transform* parent, const char* name, const MeshPtr& mesh, std::vector<Material> materials) {
-    GameObject* go = GameObject::Create(name, parent);
-    go->AddComponent<MeshFilter>()->sharedMesh = mesh;
-    go->AddComponent<MeshRenderer>()->materials = std::move(materials);
-    return go;
-}
-
 GameObject* Marker(Transform* parent, const char* name, const TrackMarker& marker) {
     GameObject* go = GameObject::Create(name, parent);
     go->transform()->SetPositionAndRotation(marker.position, marker.rotation);
     return go;
-}
-
-BoxCollider* Trigger(GameObject* go, const Vector3& size, std::string_view tag) {
-    go->tag = std::string(tag);
-    auto* box = go->AddComponent<BoxCollider>();
-    box->size = size;
-    box->isTrigger = true;
-    return box;
-}
-
-void Spin(GameObject* go, float degreesPerSecond) {
-    auto* spin = go->AddComponent<SceneryTweenAnimator>();
-    SceneryTweenAnimator::SceneryTween tween;
-    tween.kind = SceneryTweenAnimator::TweenKind::RotateForever;
-    tween.degreesPerSecond = {0.0f, degreesPerSecond, 0.0f};
-    spin->tweens.push_back(tween);
 }
 
 struct LevelObjects {
@@ -179,13 +156,13 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
     for (int slot = 0; slot < kTrackMaterialCount; ++slot) {
         trackMaterials.push_back(TrackMaterial(static_cast<enum TrackMaterial>(slot)));
     }
-    Visual(root, "Track", track.renderMesh, trackMaterials);
+    MeshObject(root, "Track", track.renderMesh, trackMaterials);
     GameObject* collider = GameObject::Create("TrackCollider", root);
     collider->layer = TrackLayer();
     collider->AddComponent<MeshCollider>()->sharedMesh = track.collisionMesh;
 
     if (!data.track.fallCatcher) {
-        GameObject* ground = Visual(root, "Ground", meshes::Box({3000.0f, 1.0f, 3000.0f}), {});
+        GameObject* ground = MeshObject(root, "Ground", meshes::Box({3000.0f, 1.0f, 3000.0f}), {});
         Material grass("Ground", Color::white());
         grass.mainTexture = Textures::Get("grass");
         ground->GetComponent<MeshRenderer>()->materials = {grass};
@@ -212,8 +189,8 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
             break;
         case MarkerKind::CheckPoint: {
             GameObject* go = Marker(root, "CheckPoint", marker);
-            Trigger(go, marker.size, Tags::checkPointTag);
-            Visual(go->transform(), "Gate", meshes::Gate(marker.size.x, 6.0f),
+            TriggerVolume(go, marker.size, Tags::checkPointTag);
+            MeshObject(go->transform(), "Gate", meshes::Gate(marker.size.x, 6.0f),
                    {Material("GatePost", Color::FromBytes(38, 160, 252)), Material("GateBanner", Color::white())})
                 ->transform()
                 ->SetLocalPosition({0.0f, -marker.size.y * 0.5f, 0.0f});
@@ -221,10 +198,10 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
         }
         case MarkerKind::Nitro: {
             GameObject* go = Marker(root, "NitroPickup", marker);
-            Trigger(go, {2.0f, 2.0f, 2.0f}, Tags::nitroTag);
-            Visual(go->transform(), "Canister", meshes::NitroCanister(),
+            TriggerVolume(go, {2.0f, 2.0f, 2.0f}, Tags::nitroTag);
+            MeshObject(go->transform(), "Canister", meshes::NitroCanister(),
                    {Material("Nitro", Color::white()), Material("NitroCap", Color::white())});
-            Spin(go, 120.0f);
+            SpinForever(go, 120.0f);
             break;
         }
         case MarkerKind::Coin:
@@ -240,13 +217,13 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
             park = &marker;
             break;
         case MarkerKind::SpiralEnter:
-            Trigger(Marker(root, "SpiralEnter", marker), marker.size, Tags::spiralEnterTag);
+            TriggerVolume(Marker(root, "SpiralEnter", marker), marker.size, Tags::spiralEnterTag);
             break;
         case MarkerKind::SpiralExit:
-            Trigger(Marker(root, "SpiralExit", marker), marker.size, Tags::spiralExitTag);
+            TriggerVolume(Marker(root, "SpiralExit", marker), marker.size, Tags::spiralExitTag);
             break;
         case MarkerKind::DeadZone:
-            Trigger(Marker(root, "DeadZone", marker), marker.size, Tags::deadZoneTag);
+            TriggerVolume(Marker(root, "DeadZone", marker), marker.size, Tags::deadZoneTag);
             break;
         case MarkerKind::Hurdle:
             BuildHurdle(root, marker, track);
@@ -277,12 +254,12 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
         GameObject* go = GameObject::Create(startsLoop ? "LoopEnter" : "LoopExit", root);
         go->transform()->SetPositionAndRotation(point.position + point.up * 2.0f,
                                                 Quaternion::LookRotation(point.forward, point.up));
-        Trigger(go, {point.halfWidth * 2.0f, 4.0f, 1.5f}, startsLoop ? Tags::spiralEnterTag : Tags::spiralExitTag);
+        TriggerVolume(go, {point.halfWidth * 2.0f, 4.0f, 1.5f}, startsLoop ? Tags::spiralEnterTag : Tags::spiralExitTag);
     }
     // Everything that falls off a track in the sky, or off the edge of the ground, ends here.
     GameObject* below = GameObject::Create("FallCatcher", root);
     below->transform()->SetLocalPosition({0.0f, data.track.groundHeight - 40.0f, 0.0f});
-    Trigger(below, {4000.0f, 20.0f, 4000.0f}, Tags::deadZoneTag);
+    TriggerVolume(below, {4000.0f, 20.0f, 4000.0f}, Tags::deadZoneTag);
     BuildLevelProps(root, data, track);
     return out;
 }
