@@ -24,8 +24,6 @@ const std::map<std::string, std::vector<std::string>, std::less<>>& ButtonsBySce
     static const std::map<std::string, std::vector<std::string>, std::less<>> rules = {
         {"Consent", {"Yes"}},
         {"MyMainMenu", {"Play"}},
-        // The end of an endless run: another run, as a player keen on a better distance would.
-        {"Endless", {"RetryButton"}},
     };
     return rules;
 }

@@ -9,6 +9,8 @@
 #include "platform/core/engine.hpp"
 #include "platform/kits/input/on_screen_button.hpp"
 #include "platform/io/log.hpp"
+#include "platform/ui/button.hpp"
+#include "platform/ui/ui_raycast.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,7 @@ constexpr float kClear = std::numeric_limits<float>::max();
 constexpr float kAlongside = 9.0f;
 // Within this much of another lane's marker a vehicle takes up that lane too (it is changing lanes).
 constexpr float kLaneHalfWidth = 2.6f;
+constexpr double kReadResultSeconds = 2.5;
 
 OnScreenButton* ButtonNamed(const char* objectName) {
     GameObject* go = GameObject::Find(objectName);
@@ -70,8 +73,11 @@ void EndlessAutopilot::Drive() {
         return;
     }
     if (run->currentGameState == GameState::END) {
-        if (!m_reportedEnd && run->runEnded()) {
+        if (m_reportedEnd) {
+            AnswerEndPanel();
+        } else if (run->runEnded()) {
             m_reportedEnd = true;
+            m_endSeenAt = Time::realtimeAsDouble();
             Debug::Log("autoplay: endless run over: coins " + std::to_string(run->coinsCollected) + ", distance " +
                        FormatFixed(run->totalDistanceCovered, 0) + " m, hits left " +
                        std::to_string(std::max(run->allowedHits, 0)) + ", wallet " +
@@ -133,12 +139,14 @@ float EndlessAutopilot::GapInLane(int lane, float carZ) const {
 }
 
 int EndlessAutopilot::ChooseLane(int current, float carZ, float speed) const {
-    // About a second and a half of road, the time a lane change and a margin take.
-    const float horizon = speed * 1.5f + 15.0f;
+    // Two and a half seconds of road: time to plan a way round before the gap closes.
+    const float horizon = speed * 2.5f + 15.0f;
     const float ahead = GapInLane(current, carZ);
     if (ahead > horizon) {
         return -1;
     }
+    // Of the lanes beside it, the one with the most room, if that is more than here and nothing is
+    // alongside; the middle wins a tie, leaving both ways open.
     const int laneCount = static_cast<int>(LaneManager::Instance()->totalLanes.size());
     int best = -1;
     float bestGap = ahead;
@@ -148,9 +156,8 @@ int EndlessAutopilot::ChooseLane(int current, float carZ, float speed) const {
             continue;
         }
         const float gap = GapInLane(lane, carZ);
-        // Nothing alongside, and more room than where the car is now.
-        const bool alongside = gap < kAlongside;
-        if (!alongside && (gap > bestGap || (gap == bestGap && std::abs(lane - laneCount / 2) < std::abs(best - laneCount / 2)))) {
+        const bool nearerTheMiddle = best >= 0 && std::abs(lane - laneCount / 2) < std::abs(best - laneCount / 2);
+        if (gap >= kAlongside && (gap > bestGap || (gap == bestGap && nearerTheMiddle))) {
             best = lane;
             bestGap = gap;
         }
@@ -189,6 +196,19 @@ int EndlessAutopilot::PickupLane(int current, float carZ, float speed) const {
         }
     }
     return best;
+}
+
+void EndlessAutopilot::AnswerEndPanel() {
+    // A player reads the run's result before going again, as one keen on a better distance would.
+    if (Time::realtimeAsDouble() - m_endSeenAt < kReadResultSeconds || Engine::Get().scenePending()) {
+        return;
+    }
+    Button* again = FindButton("RetryButton");
+    if (again != nullptr && IsPressable(*again)) {
+        Debug::Log("autoplay: pressed RetryButton");
+        again->Press();
+        m_endSeenAt = Time::realtimeAsDouble() + 60.0;
+    }
 }
 
 void EndlessAutopilot::Tap(OnScreenButton& button) {

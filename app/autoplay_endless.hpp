@@ -11,7 +11,7 @@ class Pickup;
 
 // The driver of the endless run in autoplay: it reads the traffic ahead in each lane, changes lanes only
 // by tapping the on-screen LEFT and RIGHT buttons a player's thumbs would, takes pickups when the lane
-// they lie in is clear, and tells how each run ended. The end panel is answered by the button rules.
+// they lie in is clear, tells how each run ended, and answers the end panel with another run.
 class EndlessAutopilot {
 public:
     // A new Endless scene has started.
@@ -26,12 +26,14 @@ private:
     int ChooseLane(int current, float carZ, float speed) const;
     int PickupLane(int current, float carZ, float speed) const;
     void Tap(OnScreenButton& button);
+    void AnswerEndPanel();
 
     Ref<OnScreenButton> m_left;
     Ref<OnScreenButton> m_right;
     Ref<OnScreenButton> m_held;
     RefList<Pickup> m_pickups;
     double m_nextDecision = 0.0;
+    double m_endSeenAt = 0.0;
     bool m_reportedEnd = false;
     bool m_found = false;
 };
