@@ -50,6 +50,43 @@ BoxCollider* TriggerBox(GameObject* go, const Vector3& size, const Vector3& cent
     return box;
 }
 
+// A traffic lamp's light sits in its own state (its culling mask lights nothing); this shows it: a
+// bright lens switched on while the light is up, over a dark one that is always there.
+class LampGlow : public Component {
+public:
+    Ref<Light> lamp;
+    Ref<GameObject> glow;
+
+    void Update() override {
+        const bool lit = lamp && lamp->intensity > 0.3f;
+        if (glow && glow->activeSelf() != lit) {
+            glow->SetActive(lit);
+        }
+    }
+    void Refs(RefVisitor& v) override { v(lamp, glow); }
+};
+
+Light* Lamp(Transform* car, const char* name, const Vector3& local, Color color, bool rear) {
+    static const MeshPtr lens = meshes::Box({0.34f, 0.18f, 0.06f});
+    GameObject* go = GameObject::Create(name, car);
+    go->transform()->SetLocalPosition(local);
+    auto* light = go->AddComponent<Light>();
+    light->type = LightType::Point;
+    light->color = color;
+    light->intensity = 0.0f;
+    const Vector3 out{0.0f, 0.0f, rear ? -0.04f : 0.04f};
+    Visual(go->transform(), "Lens", lens, {Lit(std::string(name) + "Dark", color * 0.35f + Color(0, 0, 0, 0.65f))}, out);
+    Material bright(std::string(name) + "Lit", color);
+    bright.shader = "Unlit";
+    GameObject* glow = Visual(go->transform(), "Glow", lens, {bright}, out * 2.0f);
+    glow->transform()->SetLocalScale({1.05f, 1.1f, 1.0f});
+    glow->SetActive(false);
+    auto* shows = go->AddComponent<LampGlow>();
+    shows->lamp = light;
+    shows->glow = glow;
+    return light;
+}
+
 // What tells the zones apart: ground, the two scenery materials and their shapes.
 struct ZoneLook {
     const char* name;
@@ -365,20 +402,15 @@ std::vector<TrafficCars> BuildTrafficKinds(int trafficLayer) {
             }
         }
         for (float x : {-kind.size.x * 0.4f, kind.size.x * 0.4f}) {
-            GameObject* brake = GameObject::Create("BrakeLight", car->transform());
-            brake->transform()->SetLocalPosition({x, floorY + 0.8f, -kind.size.z * 0.5f});
-            auto* lamp = brake->AddComponent<Light>();
-            lamp->type = LightType::Point;
-            lamp->color = Color::red();
-            lamp->intensity = 0.0f;
-            traffic->brakeLights.push_back(lamp);
-            GameObject* signal = GameObject::Create("SignalLight", car->transform());
-            signal->transform()->SetLocalPosition({x, floorY + 0.8f, kind.size.z * 0.5f});
-            auto* blinker = signal->AddComponent<Light>();
-            blinker->type = LightType::Point;
-            blinker->color = Color::FromBytes(255, 170, 0);
-            blinker->intensity = 0.0f;
-            traffic->signalLights.push_back(blinker);
+            const float rearZ = -kind.size.z * 0.5f;
+            const float frontZ = kind.size.z * 0.5f;
+            traffic->brakeLights.push_back(
+                Lamp(car->transform(), "BrakeLight", {x, floorY + 0.8f, rearZ}, Color::FromBytes(255, 30, 30), true));
+            // Blinkers at both ends, so hazards show from behind too.
+            traffic->signalLights.push_back(Lamp(car->transform(), "SignalLight", {x * 1.1f, floorY + 0.58f, rearZ},
+                                                 Color::FromBytes(255, 170, 0), true));
+            traffic->signalLights.push_back(Lamp(car->transform(), "SignalLight", {x, floorY + 0.8f, frontZ},
+                                                 Color::FromBytes(255, 170, 0), false));
         }
         out.push_back({car, kind.count});
     }
