@@ -151,9 +151,11 @@ int Run(int argc, char** argv) {
         status = RunHeadless(engine, options);
     } else {
 #ifdef TOLVA_HAVE_WINDOW
-        // A windowed game will be heard: the sounds are made beside the first frames, not before them.
-        const std::jthread sounds = SoundBank::PrepareInBackground();
+        // A windowed game will be heard: the sounds are made beside the game once it is on the screen; a
+        // sound wanted sooner joins the mix when its clip is ready.
+        std::jthread sounds;
         WindowOptions window;
+        window.afterFirstFrame = [&sounds] { sounds = SoundBank::PrepareInBackground(); };
         window.size = options.window;
         window.fullscreen = options.fullscreen;
         window.renderScale = options.renderScale;

@@ -114,14 +114,22 @@ SoftwareMixer::ClipData SdlAudioBackend::Hold(const AudioSource& source, const A
 void SdlAudioBackend::Play(AudioSource& source, const AudioClip& clip, double fromTime) {
     // The first buffer must already have the source's volume, not wait for the frame's sync.
     m_mixer.SetParams(IdOf(source), ParamsFor(source, Ears()));
+    if (source.clip.get() == &clip && !clip.synthesised()) {
+        m_mixer.Stop(IdOf(source));
+        m_waiting[IdOf(source)] = source.clip;
+        return;
+    }
+    m_waiting.erase(IdOf(source));
     m_mixer.Play(IdOf(source), Hold(source, clip), fromTime, source.loop);
 }
 
 void SdlAudioBackend::Stop(AudioSource& source) {
+    m_waiting.erase(IdOf(source));
     m_mixer.Stop(IdOf(source));
 }
 
 void SdlAudioBackend::Pause(AudioSource& source) {
+    m_waiting.erase(IdOf(source));
     m_mixer.Pause(IdOf(source));
 }
 
@@ -145,7 +153,14 @@ void SdlAudioBackend::Sync(const std::vector<AudioSource*>& sounding) {
         const auto id = IdOf(*source);
         ids.insert(id);
         m_mixer.SetParams(id, ParamsFor(*source, ears));
+        if (auto waiting = m_waiting.find(id); waiting != m_waiting.end() && waiting->second->synthesised()) {
+            if (source->clip == waiting->second && !source->isPaused()) {
+                m_mixer.Play(id, waiting->second, source->time(), source->loop);
+            }
+            m_waiting.erase(waiting);
+        }
     }
+    std::erase_if(m_waiting, [&ids](const auto& entry) { return ids.count(entry.first) == 0; });
     m_mixer.KeepOnly(ids);
 }
 

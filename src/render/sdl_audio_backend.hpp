@@ -46,6 +46,9 @@ private:
     };
     std::map<const AudioClip*, std::weak_ptr<const AudioClip>> m_known;
     std::map<const AudioClip*, Copy> m_copies;
+    // Sources whose own clip was still being made when they started: they join the mix, at the point the
+    // model has reached, in the first sync after it is ready, so no frame waits for a synthesis.
+    std::map<SoftwareMixer::SourceId, std::shared_ptr<const AudioClip>> m_waiting;
 };
 
 } // namespace tolva

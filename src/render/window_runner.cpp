@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -45,8 +46,13 @@ public:
             return 1;
         }
         m_engine.AddSystem(&m_compositor);
-        InstallAudio();
+        // Opening a sound device can take a tenth of a second (or longer, probing for one that is not
+        // there): the game starts drawing meanwhile and is heard from the frame the device is ready.
+        m_openingAudio = std::async(std::launch::async, [] { return SdlAudioBackend::Open(); });
         const int status = Loop();
+        if (m_openingAudio.valid()) {
+            m_openingAudio.get(); // opened too late to be heard: closed again
+        }
         m_engine.RemoveSystem(&m_compositor);
         if (m_audio != nullptr) {
             // The engine outlives the window; it goes back to the silent device.
@@ -55,6 +61,7 @@ public:
         }
         if (m_options.stats) {
             std::printf("%s\n%s\n", m_timer.Summary().c_str(), m_timer.SlowFramesLine().c_str());
+            std::printf("stats: first frame presented %.3f s after the program started\n", m_firstPresented);
             std::printf("render: draw calls per frame mean %.1f max %d\n",
                         m_frames > 0 ? static_cast<double>(m_drawCallSum) / static_cast<double>(m_frames) : 0.0,
                         m_drawCallMax);
@@ -63,12 +70,14 @@ public:
     }
 
 private:
+    // Once the device has opened (or failed to), at the start of a frame.
     void InstallAudio() {
-        std::unique_ptr<SdlAudioBackend> audio = SdlAudioBackend::Open();
+        std::unique_ptr<SdlAudioBackend> audio = m_openingAudio.get();
         if (!audio) {
             return;
         }
         m_audio = audio.get();
+        m_audio->SetSuspended(m_suspended);
         AudioSystem& system = AudioSystem::Get();
         system.SetBackend(std::move(audio));
         ReplaySounding(system.backend());
@@ -167,6 +176,10 @@ private:
             }
             last = frameStart;
 
+            if (m_openingAudio.valid() &&
+                m_openingAudio.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                InstallAudio();
+            }
             const WindowSize drawable = m_window.drawableSize();
             Screen::SetSize(drawable.width, drawable.height);
             m_compositor.SetWindowSize(drawable);
@@ -191,6 +204,12 @@ private:
             }
             m_window.Swap();
             const auto presented = Clock::now();
+            if (m_frames == 1) {
+                m_firstPresented = FrameStats::SecondsSinceProcessStart();
+                if (m_options.afterFirstFrame) {
+                    m_options.afterFirstFrame();
+                }
+            }
             m_timer.Add(std::chrono::duration<double, std::milli>(presented - lastPresented.value_or(frameStart)).count());
             lastPresented = presented;
 
@@ -228,8 +247,10 @@ private:
     ScreenCompositor m_compositor;
     SdlInput m_input;
     SdlAudioBackend* m_audio = nullptr;
+    std::future<std::unique_ptr<SdlAudioBackend>> m_openingAudio;
     FrameStats m_timer;
     long m_frames = 0;
+    double m_firstPresented = 0.0;
     long m_drawCallSum = 0;
     int m_drawCallMax = 0;
     bool m_focused = true;

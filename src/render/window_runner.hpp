@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.hpp"
 
+#include <functional>
 #include <string>
 
 namespace tolva {
@@ -18,6 +19,8 @@ struct WindowOptions {
     long frames = -1;
     double seconds = -1.0;
     bool stats = false;
+    // Runs once the first frame is on the screen: start-up work that must not delay it (making sounds).
+    std::function<void()> afterFirstFrame;
 };
 
 // Opens the window, installs the SDL audio backend and input, runs engine.Frame(wallDelta) until the

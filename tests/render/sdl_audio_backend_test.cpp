@@ -52,5 +52,40 @@ TEST(SdlAudioBackend, TheMixerFollowsWhatTheModelSaysIsSounding) {
     AudioSystem::Get().SetBackend(nullptr);
 }
 
+// A clip still being made does not hold up the frame that plays it: it joins the mix once it is ready.
+TEST(SdlAudioBackend, AClipNotYetMadeJoinsTheMixWhenReadyWithoutTheFrameMakingIt) {
+    test::TestWorld world;
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    std::unique_ptr<SdlAudioBackend> opened = SdlAudioBackend::Open();
+    if (!opened) {
+        GTEST_SKIP() << "no audio device, not even SDL's dummy one";
+    }
+    SdlAudioBackend* backend = opened.get();
+    int made = 0;
+    auto lazy = std::make_shared<AudioClip>("music", 8000, 1, 16000, [&made] {
+        ++made;
+        return std::vector<float>(16000, 0.25f);
+    });
+    AudioSource* music = nullptr;
+    world.BuildScene("Sound", [&] {
+        music = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+        music->playOnAwake = false;
+        music->loop = true;
+        music->clip = lazy;
+    });
+    AudioSystem::Get().SetBackend(std::move(opened));
+
+    music->Play();
+    world.Step(3);
+    EXPECT_EQ(made, 0) << "the frame did not make the clip";
+    EXPECT_EQ(backend->mixer().voiceCount(), 0u);
+    lazy->samples(); // the background maker finishes
+    world.Step();
+    EXPECT_EQ(backend->mixer().voiceCount(), 1u);
+    EXPECT_TRUE(music->isPlaying());
+
+    AudioSystem::Get().SetBackend(nullptr);
+}
+
 } // namespace
 } // namespace tolva

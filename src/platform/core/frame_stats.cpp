@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace tolva {
 
@@ -70,6 +77,30 @@ double FrameStats::Percentile(double p) const {
         }
     }
     return m_max;
+}
+
+double FrameStats::SecondsSinceProcessStart() {
+    // Field 22 of /proc/self/stat is the start time in clock ticks after boot; the name in field 2 may
+    // hold spaces, so fields are counted from its closing parenthesis.
+    std::ifstream in("/proc/self/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return 0.0;
+    }
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long startTicks = 0;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+        if (i == 22) {
+            startTicks = std::stoull(field);
+        }
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const double boot = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    return ticks > 0.0 ? std::max(0.0, boot - static_cast<double>(startTicks) / ticks) : 0.0;
 }
 
 double FrameStats::PeakRssMegabytes() {

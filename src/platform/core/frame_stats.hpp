@@ -28,6 +28,8 @@ public:
     // "stats: slow frames S of F longer than 33.3 ms"
     std::string SlowFramesLine() const;
     static double PeakRssMegabytes();
+    // Wall seconds since the process began (the kernel's start time, so loading the program counts).
+    static double SecondsSinceProcessStart();
 
 private:
     static constexpr double kFirstBinMs = 0.001;
