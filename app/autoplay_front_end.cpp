@@ -91,7 +91,7 @@ bool FrontEndAutoplay::LeaveLevel() {
 
 bool FrontEndAutoplay::MainMenu() {
     // Whatever dialog is open is answered first.
-    if (PressFirst({"CloseCoinBonus", "CloseStoreSuccess", "ExitNo", "CloseHelp", "CloseSettings"})) {
+    if (PressFirst({"CloseCoinBonus", "CloseStoreSuccess", "ExitNo", "CloseHelp"})) {
         return true;
     }
     const SaveData& save = SaveData::Instance();
@@ -114,6 +114,15 @@ bool FrontEndAutoplay::MainMenu() {
         }
         m_profileDone = true;
         return PressIfPressable("SaveProfile");
+    }
+    // On the first visit the player looks round the store and the settings before playing.
+    if (m_menuVisits == 1 && m_tour < 4) {
+        static constexpr std::string_view kTour[] = {"Store", "CloseStore", "Settings", "CloseSettings"};
+        if (PressIfPressable(kTour[m_tour])) {
+            ++m_tour;
+            return true;
+        }
+        m_tour = 4;
     }
     return PressIfPressable("Play");
 }

@@ -26,6 +26,7 @@ private:
 
     int m_menuVisits = 0;
     bool m_profileDone = false;
+    int m_tour = 0; // steps of the first look round the store and the settings
     int m_modeVisits = 0;
     int m_levelsThisVisit = 0;
     std::string m_lastNarration;

@@ -2,6 +2,8 @@
 
 #include "content/entry_scenes.hpp"
 
+#include "content/front_end_ui.hpp"
+
 #include "content/keyboard_shortcuts.hpp"
 #include "content/process_services.hpp"
 #include "content/sound_bank.hpp"
@@ -66,6 +68,7 @@ void BuildConsent() {
 
 void BuildSplash() {
     GameObject* canvas = MenuScene();
+    AddFrameCounter();
     GameObject* logo = Panel(canvas->transform(), "SplashImage", AnchorPreset::MiddleCenter, {0, 80}, {760, 760},
                              palette::kWhite);
     logo->AddComponent<Tolva_Logo>();

@@ -2,6 +2,7 @@
 
 #include "content/keyboard_shortcuts.hpp"
 #include "content/textures.hpp"
+#include "frontend/fps_display.hpp"
 #include "platform/ui/image.hpp"
 
 #include <cmath>
@@ -63,6 +64,13 @@ GameObject* Indicator(Transform* parent, std::string name, std::string_view labe
     return tag;
 }
 
+void AddFrameCounter() {
+    GameObject* canvas = MakeCanvas("FrameCounter", 90);
+    Text* label = Label(canvas->transform(), "FPS", "", 26, Color(1.0f, 1.0f, 1.0f, 0.7f), AnchorPreset::BottomRight,
+                        {-12, 6}, {200, 36}, TextAnchor::MiddleRight, FontStyle::Normal);
+    canvas->AddComponent<FPSDisplay>()->_text = label;
+}
+
 void AddMenuShortcuts(const std::vector<std::string>& onReturn, const std::vector<std::string>& onEscape) {
     GameObject* keys = GameObject::Find("KeyboardShortcuts");
     auto* shortcuts = keys != nullptr ? keys->GetComponent<KeyboardShortcuts>() : nullptr;
@@ -77,29 +85,37 @@ void AddMenuShortcuts(const std::vector<std::string>& onReturn, const std::vecto
 
 namespace {
 
-// A helmeted driver's head in a round badge: background, helmet and visor in the avatar's own colours.
-TexturePtr PaintAvatar(int index, Color background, Color helmet, Color visor) {
+// A driver in a racing helmet, seen from the side and facing right, in a round badge: the helmet in
+// one colour with a stripe over the top, a dark visor, and shoulders in the suit colour.
+TexturePtr PaintAvatar(int index, Color background, Color helmet, Color suit) {
     constexpr int kSize = 96;
     auto texture = std::make_shared<Texture2D>(kSize, kSize, Color::clear());
     texture->name = "avatar_" + std::to_string(index + 1);
+    const Color visor = Color::FromBytes(24, 30, 48);
+    const Color shine = Color::FromBytes(120, 150, 200);
     for (int y = 0; y < kSize; ++y) {
         for (int x = 0; x < kSize; ++x) {
+            // u to the right, v upwards, both from the badge's centre.
             const float u = (static_cast<float>(x) + 0.5f) / kSize - 0.5f;
             const float v = (static_cast<float>(y) + 0.5f) / kSize - 0.5f;
             const float r = std::sqrt(u * u + v * v);
             if (r > 0.5f) {
                 continue;
             }
-            Color c = r > 0.46f ? Color::white() : background;
-            const float hx = u, hy = v + 0.05f;
-            const float head = std::sqrt(hx * hx * 1.1f + hy * hy);
-            if (head < 0.3f && v > -0.3f) {
+            Color c = r > 0.465f ? Color::white() : background;
+            // Shoulders: a wide rounded block along the bottom.
+            const float su = u / 0.42f, sv = (v + 0.5f) / 0.2f;
+            if (su * su + (sv - 1.0f) * (sv - 1.0f) < 1.0f || (std::abs(u) < 0.42f && v < -0.34f)) {
+                c = suit;
+            }
+            const float hu = u + 0.02f, hv = v - 0.06f;
+            if (hu * hu + hv * hv < 0.29f * 0.29f) {
                 c = helmet;
-                if (hy > -0.04f && hy < 0.1f && std::abs(hx) < 0.24f) {
-                    c = visor;
-                }
-                if (std::abs(hx) < 0.035f && hy < -0.06f) {
+                if (std::abs(hv - 0.16f) < 0.035f && hu < 0.2f) {
                     c = Color::white();
+                }
+                if (hv > -0.09f && hv < 0.07f && hu > -0.02f) {
+                    c = hv > 0.03f && hu > 0.05f && hu < 0.16f ? shine : visor;
                 }
             }
             texture->SetPixel(x, y, c);
@@ -113,12 +129,12 @@ TexturePtr PaintAvatar(int index, Color background, Color helmet, Color visor) {
 const std::vector<TexturePtr>& AvatarPictures() {
     static const std::vector<TexturePtr> avatars = [] {
         const Color colors[][3] = {
-            {Color::FromBytes(232, 36, 72), Color::FromBytes(250, 250, 250), Color::FromBytes(20, 30, 60)},
-            {Color::FromBytes(38, 160, 252), Color::FromBytes(255, 204, 0), Color::FromBytes(30, 30, 36)},
-            {Color::FromBytes(92, 214, 60), Color::FromBytes(30, 30, 36), Color::FromBytes(255, 112, 24)},
-            {Color::FromBytes(255, 112, 24), Color::FromBytes(38, 160, 252), Color::FromBytes(250, 250, 250)},
-            {Color::FromBytes(170, 60, 230), Color::FromBytes(92, 214, 60), Color::FromBytes(20, 30, 60)},
-            {Color::FromBytes(255, 204, 0), Color::FromBytes(232, 36, 72), Color::FromBytes(30, 30, 36)},
+            {Color::FromBytes(232, 36, 72), Color::FromBytes(250, 250, 250), Color::FromBytes(30, 40, 90)},
+            {Color::FromBytes(38, 160, 252), Color::FromBytes(255, 204, 0), Color::FromBytes(40, 40, 48)},
+            {Color::FromBytes(92, 214, 60), Color::FromBytes(232, 36, 72), Color::FromBytes(250, 250, 250)},
+            {Color::FromBytes(255, 112, 24), Color::FromBytes(38, 160, 252), Color::FromBytes(30, 40, 90)},
+            {Color::FromBytes(170, 60, 230), Color::FromBytes(92, 214, 60), Color::FromBytes(40, 40, 48)},
+            {Color::FromBytes(255, 204, 0), Color::FromBytes(170, 60, 230), Color::FromBytes(232, 36, 72)},
         };
         std::vector<TexturePtr> pictures;
         for (int i = 0; i < static_cast<int>(std::size(colors)); ++i) {

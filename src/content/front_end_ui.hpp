@@ -36,11 +36,15 @@ CanvasGroup* ScreenLayer(Transform* parent, std::string name);
 // A hidden full-screen shade over `below` with a modal panel; children go on it.
 GameObject* Overlay(Transform* parent, std::string name, CanvasGroup* below);
 // A centred card with a title along its top; returns the card.
-GameObject* DialogCard(Transform* parent, std::string_view title, Vector2 size, Color color = palette::kNight);
+GameObject* DialogCard(Transform* parent, std::string_view title, Vector2 size,
+                       Color color = Color::FromBytes(12, 16, 38));
 // The coin icon and count in a dark pill; returns the count's text.
 Text* CoinCounter(Transform* parent, std::string name, AnchorPreset anchor, Vector2 position);
 // A text on a coloured tag, shown for one state of a setting (an "ON" or "OFF" badge).
 GameObject* Indicator(Transform* parent, std::string name, std::string_view label, Color color, Vector2 position);
+
+// The frame counter in the corner of every later screen; made once, by the splash.
+void AddFrameCounter();
 
 // Makes Enter and Esc (and the gamepad's A and Start) press these buttons of the screen first.
 void AddMenuShortcuts(const std::vector<std::string>& onReturn, const std::vector<std::string>& onEscape);

@@ -11,6 +11,7 @@
 #include "content/textures.hpp"
 #include "content/vehicles.hpp"
 #include "core/scenes.hpp"
+#include "frontend/take_render.hpp"
 #include "frontend/tolva_player_selection.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/audio/audio.hpp"
@@ -79,7 +80,7 @@ GameObject* ShowroomCar(const VehicleSpec& spec, Transform* stand) {
     return car;
 }
 
-void BuildShowroom(Tolva_PlayerSelection* garage) {
+TakeRender* BuildShowroom(Tolva_PlayerSelection* garage) {
     GameObject* sunObject = GameObject::Create("Directional Light");
     sunObject->transform()->SetRotation(Quaternion::Euler(40.0f, -30.0f, 0.0f));
     auto* sun = sunObject->AddComponent<Light>();
@@ -132,6 +133,29 @@ void BuildShowroom(Tolva_PlayerSelection* garage) {
     }
     garage->playerTextures = BodyTextures(Vehicles().front());
     garage->vehicleGarage = garageRoom;
+
+    // A photo camera on the car, whose picture Space saves and shows in the corner.
+    GameObject* photoObject = GameObject::Create("PhotoCamera");
+    auto* photo = photoObject->AddComponent<Camera>();
+    photo->clearFlags = ClearFlags::SolidColor;
+    photo->backgroundColor = Color::FromBytes(30, 40, 78);
+    photo->fieldOfView = 34.0f;
+    photoObject->transform()->SetPosition({5.5f, 2.2f, 5.5f});
+    photoObject->transform()->LookAt({0.0f, 0.6f, 0.0f}, Vector3::up());
+    auto* render = photoObject->AddComponent<TakeRender>();
+    render->_Cam = photo;
+    render->_width = 512;
+    render->_height = 512;
+    return render;
+}
+
+void BuildSnapshotFrame(Transform* screen, TakeRender* render) {
+    GameObject* frame = Panel(screen, "Snapshot", AnchorPreset::BottomRight, {-40, 200}, {260, 260}, palette::kWhite);
+    frame->GetComponent<Image>()->sprite = TileSprite("snapshot_empty", Color::FromBytes(12, 16, 38));
+    frame->GetComponent<Image>()->raycastTarget = false;
+    Label(frame->transform(), "Hint", "SPACE: PHOTO", 26, palette::kWhite, AnchorPreset::BottomCenter, {0, -36},
+          {260, 34});
+    render->_Image = frame->GetComponent<Image>();
 }
 
 AudioSource* Sfx(GameObject* owner, std::string_view clip) {
@@ -144,14 +168,14 @@ AudioSource* Sfx(GameObject* owner, std::string_view clip) {
 
 // A stat row: its name, a bar filled by the controller, and the value text.
 void StatRow(Transform* parent, const char* name, float y, Ref<Image>& bar, Ref<Text>& value, Color color) {
-    Label(parent, std::string(name) + "Label", name, 32, palette::kWhite, AnchorPreset::TopLeft, {30, y},
-          {250, 50}, TextAnchor::MiddleLeft);
-    value = Label(parent, std::string(name) + "Value", "", 32, palette::kSunYellow, AnchorPreset::TopRight, {-30, y},
-                  {150, 50}, TextAnchor::MiddleRight);
+    Label(parent, std::string(name) + "Label", name, 28, palette::kWhite, AnchorPreset::TopLeft, {30, y},
+          {260, 50}, TextAnchor::MiddleLeft);
+    value = Label(parent, std::string(name) + "Value", "", 30, palette::kSunYellow, AnchorPreset::TopRight, {-30, y},
+                  {170, 50}, TextAnchor::MiddleRight);
     bar = ProgressBar(parent, std::string(name) + "Bar", AnchorPreset::TopCenter, {0, y - 55}, {400, 30}, color);
 }
 
-void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject) {
+void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject, TakeRender* photo) {
     GameObject* canvasObject = MakeCanvas("Canvas");
     Transform* canvas = canvasObject->transform();
     CanvasGroup* screen = ScreenLayer(canvas, "GarageScreen");
@@ -221,6 +245,7 @@ void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject) 
     shake->AddState("Idle", idle);
     shake->AddState("NoVideoAnim", noVideo);
     garage->vehicleWatchVideoBtn = video->gameObject();
+    BuildSnapshotFrame(s, photo);
     ui.notEnoughCoins = Label(s, "NotEnoughCoins", "NOT ENOUGH COINS", 40, palette::kCherry,
                               AnchorPreset::BottomCenter, {0, 330}, {700, 60});
     ui.notEnoughCoins->SetEnabled(false);
@@ -271,8 +296,8 @@ void BuildGarage() {
     garage->PreviousScene = Scenes::MyMainMenu;
     garage->NextScene = Scenes::MyLevelSelection;
     garage->playerAvatars = AvatarPictures();
-    BuildShowroom(garage);
-    BuildGarageUI(garage, controllerObject);
+    TakeRender* photo = BuildShowroom(garage);
+    BuildGarageUI(garage, controllerObject, photo);
     AddMenuShortcuts({"AcceptButton", "BuyWithCoins", "SelectButton"}, {"ClosePrompt", "CancelButton", "Back"});
 }
 

@@ -33,7 +33,7 @@ struct SkyChoice {
 };
 const SkyChoice kSkyChoices[] = {{"DAY", Color::FromBytes(60, 140, 255), 1},
                                  {"SUNSET", Color::FromBytes(255, 150, 80), 2},
-                                 {"NIGHT", Color::FromBytes(20, 26, 70), 3}};
+                                 {"NIGHT", Color::FromBytes(44, 54, 130), 3}};
 
 AudioSource* Sfx(GameObject* owner, std::string_view clip) {
     GameObject* go = GameObject::Create(std::string(clip), owner->transform());
@@ -122,7 +122,7 @@ void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGr
     for (int mode = 0; mode < 5; ++mode) {
         Button* button = MakeButton(p, "Mode" + std::to_string(mode + 1), kModeNames[mode], kModeColors[mode],
                                     AnchorPreset::MiddleCenter, {-740.0f + 370.0f * static_cast<float>(mode), -20},
-                                    {330, 420}, 40);
+                                    {330, 420}, 34);
         static_cast<RectTransform*>(button->transform()->Find("Text"))->SetOffsetMin({16, 0});
         static_cast<RectTransform*>(button->transform()->Find("Text"))->SetOffsetMax({-16, 0});
         button->transform()->Find("Text")->gameObject()->GetComponent<Text>()->resizeTextForBestFit = true;

@@ -8,7 +8,10 @@
 #include "content/sound_bank.hpp"
 #include "content/textures.hpp"
 #include "core/scenes.hpp"
+#include "frontend/auto_type.hpp"
+#include "frontend/game_link.hpp"
 #include "frontend/profile_name.hpp"
+#include "frontend/random_activate.hpp"
 #include "frontend/tolva_main_menu.hpp"
 #include "frontend/tolva_store_manager.hpp"
 #include "platform/animation/animator.hpp"
@@ -26,6 +29,24 @@ using namespace ui;
 // Addresses the menu opens; settings of the build, not code.
 constexpr const char* kStorePageLink = "https://tolvastunts.example.com/store";
 constexpr const char* kDeveloperPageLink = "https://tolvastunts.example.com/games";
+constexpr const char* kWebsiteLink = "https://tolvastunts.example.com";
+
+// A driving tip under the Play button, a different one on each visit.
+void BuildTips(Transform* menuPanel) {
+    GameObject* tips = GameObject::Create<RectTransform>("Tips", menuPanel);
+    Place(tips, AnchorPreset::BottomCenter, {0, 260}, {1300, 70});
+    tips->layer = 5;
+    auto* pick = tips->AddComponent<RandomActivate>();
+    const char* texts[] = {"TIP: hold your speed into a loop, and keep the nitro for the long straights.",
+                           "TIP: land a jump with the wheels straight to keep your speed.",
+                           "TIP: win a level to open the next one and a new sky.",
+                           "TIP: faster cars wait in the garage. Coins buy them, videos unlock some."};
+    for (int i = 0; i < 4; ++i) {
+        Text* tip = Label(tips->transform(), "Tip" + std::to_string(i + 1), texts[i], 32, palette::kWhite,
+                          AnchorPreset::MiddleCenter, {0, 0}, {1300, 70}, TextAnchor::MiddleCenter, FontStyle::Italic);
+        pick->btnsList.emplace_back(tip->gameObject());
+    }
+}
 
 void Hide(Button* button, GameObject* panel) {
     button->onClick.AddPersistentSetActive(panel, false);
@@ -123,7 +144,7 @@ GameObject* BuildSettingsPanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGr
 
     // Over the settings, which take no input while it asks.
     GameObject* confirm = Overlay(panel->transform(), "ResetConfirmPanel", cardGroup);
-    GameObject* confirmCard = DialogCard(confirm->transform(), "RESET PROGRESS?", {1200, 600}, palette::kNight);
+    GameObject* confirmCard = DialogCard(confirm->transform(), "RESET PROGRESS?", {1200, 600});
     Label(confirmCard->transform(), "Body", "All coins, cars, levels and your profile will be lost.", 44,
           palette::kWhite, AnchorPreset::MiddleCenter, {0, 30}, {1050, 160}, TextAnchor::MiddleCenter,
           FontStyle::Normal);
@@ -140,16 +161,26 @@ GameObject* BuildSettingsPanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGr
 void BuildHelpAndExit(Tolva_MainMenu* menu, Transform* canvas, CanvasGroup* screen) {
     GameObject* help = Overlay(canvas, "HelpScreen", screen);
     GameObject* helpCard = DialogCard(help->transform(), "HOW TO PLAY", {1500, 860});
-    Label(helpCard->transform(), "Body",
-          "Pick a car in the garage, then a mode, a level and a sky.\n"
-          "Arrows or WASD drive and steer, Space holds the nitro, Esc pauses.\n"
-          "Reach the finish before the clock runs out: winning pays coins and opens the next level.\n"
-          "Spend coins on faster cars and on special event levels.",
-          40, palette::kWhite, AnchorPreset::MiddleCenter, {0, 20}, {1360, 520}, TextAnchor::MiddleCenter,
-          FontStyle::Normal);
+    Text* body = Label(helpCard->transform(), "Body", "", 40, palette::kWhite, AnchorPreset::MiddleCenter, {0, 20},
+                       {1360, 520}, TextAnchor::MiddleCenter, FontStyle::Normal);
+    // Typed out afresh each time the help opens, also while the game stands still.
+    auto* typing = body->gameObject()->AddComponent<AutoType>();
+    typing->isOnEnable = true;
+    typing->unscaleTime = true;
+    typing->typingSpeed = 0.012f;
+    typing->instructionText = body;
+    typing->typingInfo = "Pick a car in the garage, then a mode, a level and a sky.\n"
+                         "Arrows or WASD drive and steer, Space holds the nitro, Esc pauses.\n"
+                         "Reach the finish before the clock runs out: winning pays coins and opens the next level.\n"
+                         "Spend coins on faster cars and on special event levels.";
     Hide(MakeButton(helpCard->transform(), "CloseHelp", "GOT IT", palette::kLime, AnchorPreset::BottomCenter,
-                    {0, 90}, {380, 120}, 48),
+                    {220, 90}, {380, 120}, 48),
          help);
+    Button* website = MakeButton(helpCard->transform(), "Website", "OUR WEBSITE", palette::kDeepBlue,
+                                 AnchorPreset::BottomCenter, {-220, 90}, {380, 120}, 44);
+    auto* link = website->gameObject()->AddComponent<GameLink>();
+    link->gameLink = kWebsiteLink;
+    website->onClick.AddPersistentListener(link, &GameLink::OpenLink);
     menu->menu_UI.HelpScreen = help;
 
     GameObject* exit = Overlay(canvas, "ExitDialogue", screen);
@@ -167,14 +198,14 @@ void BuildHelpAndExit(Tolva_MainMenu* menu, Transform* canvas, CanvasGroup* scre
 
 void BuildCoinBonus(Tolva_MainMenu* menu, Transform* menuPanel, Transform* canvas, CanvasGroup* screen) {
     // The free-coins offer: a rewarded video that pays 1000 coins into the menu.
-    GameObject* offer = Panel(menuPanel, "CoinBonusOffer", AnchorPreset::MiddleRight, {-40, -40}, {380, 300},
+    GameObject* offer = Panel(menuPanel, "CoinBonusOffer", AnchorPreset::MiddleRight, {-40, -40}, {400, 360},
                               palette::kNight);
-    Label(offer->transform(), "Title", "FREE COINS", 46, palette::kSunYellow, AnchorPreset::TopCenter, {0, -50},
-          {360, 70});
-    Label(offer->transform(), "Body", "Watch a video\nfor 1000 coins", 34, palette::kWhite, AnchorPreset::MiddleCenter,
-          {0, 10}, {360, 100}, TextAnchor::MiddleCenter, FontStyle::Normal);
+    Label(offer->transform(), "Title", "FREE COINS", 46, palette::kSunYellow, AnchorPreset::TopCenter, {0, -24},
+          {380, 70});
+    Label(offer->transform(), "Body", "Watch a video\nfor 1000 coins", 32, palette::kWhite, AnchorPreset::MiddleCenter,
+          {0, 24}, {380, 100}, TextAnchor::MiddleCenter, FontStyle::Normal);
     Button* watch = MakeButton(offer->transform(), "CoinBonusButton", "WATCH", palette::kHotOrange,
-                               AnchorPreset::BottomCenter, {0, 60}, {300, 90}, 42);
+                               AnchorPreset::BottomCenter, {0, 30}, {300, 100}, 42);
     auto* shake = watch->gameObject()->AddComponent<Animator>();
     auto idle = std::make_shared<AnimationClip>();
     idle->name = "Idle";
@@ -259,6 +290,7 @@ void BuildMainMenu() {
     rowButtons[4]->onClick.AddPersistentListener(menu, &Tolva_MainMenu::MoreFunBtn);
     menu->menu_UI.storeBtn = rowButtons[1]->gameObject();
 
+    BuildTips(menuPanel);
     BuildCoinBonus(menu, menuPanel, root, screen);
     BuildProfilePanel(menu, root, screen);
     GameObject* settings = BuildSettingsPanel(menu, root, screen);
