@@ -142,7 +142,7 @@ void Autoplay::UseNitro(const AIDriver& driver) {
 }
 
 void Autoplay::PressButtons() {
-    if (m_frontEnd.PressButtons(m_scene) || (IsStuntLevel(m_scene) && m_frontEnd.LeaveLevel())) {
+    if (m_frontEnd.PressButtons(m_scene) || m_frontEnd.LeaveLevel(m_scene)) {
         return;
     }
     // With the whole mode won there is no next level: back to the menu rather than replaying the last.

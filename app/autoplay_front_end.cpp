@@ -20,8 +20,9 @@ namespace {
 constexpr std::string_view kPlayerName = "Ace Driver";
 // Avatar button the autoplay player picks.
 constexpr std::string_view kAvatarButton = "Avatar3";
-// Levels of one mode after which the player goes back to choose another.
+// Levels of one mode, and endless runs, after which the player goes back to choose another mode.
 constexpr int kLevelsPerVisit = 4;
+constexpr int kEndlessRunsPerVisit = 2;
 
 bool PressIfPressable(std::string_view name) {
     Button* button = FindButton(name);
@@ -55,7 +56,7 @@ bool IsStuntLevel(std::string_view scene) {
 void FrontEndAutoplay::OnSceneStarted(std::string_view scene) {
     const SaveData& save = SaveData::Instance();
     m_lastNarration.clear();
-    if (IsStuntLevel(scene)) {
+    if (IsStuntLevel(scene) || scene == kEndlessSceneName) {
         ++m_levelsThisVisit;
     } else if (scene == SceneName(Scenes::MyMainMenu)) {
         ++m_menuVisits;
@@ -85,8 +86,11 @@ bool FrontEndAutoplay::PressButtons(std::string_view scene) {
     return false;
 }
 
-bool FrontEndAutoplay::LeaveLevel() {
-    return m_levelsThisVisit >= kLevelsPerVisit && PressIfPressable("MenuButton");
+bool FrontEndAutoplay::LeaveLevel(std::string_view scene) {
+    const int enough = scene == kEndlessSceneName ? kEndlessRunsPerVisit : kLevelsPerVisit;
+    // Only from the end panels: the pause panel's Menu button is hidden while the car runs.
+    return (IsStuntLevel(scene) || scene == kEndlessSceneName) && m_levelsThisVisit >= enough &&
+           PressIfPressable("MenuButton");
 }
 
 bool FrontEndAutoplay::MainMenu() {
@@ -157,8 +161,8 @@ bool FrontEndAutoplay::Garage() {
             bestOwned = static_cast<int>(i);
         }
     }
-    const bool canBuy = firstLocked >= 0 &&
-                        SaveData::Instance().Coins >= cars[static_cast<std::size_t>(firstLocked)].unlockCoins;
+    m_nextCarPrice = firstLocked >= 0 ? cars[static_cast<std::size_t>(firstLocked)].unlockCoins : 0;
+    const bool canBuy = firstLocked >= 0 && SaveData::Instance().Coins >= m_nextCarPrice;
     const int target = canBuy ? firstLocked : bestOwned;
     if (shown != target) {
         // The shorter way round.
@@ -184,6 +188,10 @@ bool FrontEndAutoplay::LevelSelection() {
                 return true;
             }
         }
+    }
+    if (Pressable("Mode1") && m_nextCarPrice > 0 && SaveData::Instance().Coins >= m_nextCarPrice) {
+        Debug::Log("level selection: enough coins for the next car, back to the garage");
+        return PressIfPressable("ModeBack");
     }
     if (Pressable("Mode1")) {
         // A new mode each visit; the endless run once the four stunt modes had their turn, if it is built.

@@ -16,8 +16,9 @@ public:
     void OnSceneStarted(std::string_view scene);
     // Presses one button of a front-end screen; false when the scene is none of them.
     bool PressButtons(std::string_view scene);
-    // In a stunt level: presses the level's Menu button once enough levels of the mode were played.
-    bool LeaveLevel();
+    // In a stunt level or the endless run: presses its Menu button once enough levels or runs of the
+    // mode were played.
+    bool LeaveLevel(std::string_view scene);
 
 private:
     bool MainMenu();
@@ -29,6 +30,8 @@ private:
     int m_tour = 0; // steps of the first look round the store and the settings
     int m_modeVisits = 0;
     int m_levelsThisVisit = 0;
+    // The price of the next car to buy, as the garage showed it; 0 once every car is owned.
+    int m_nextCarPrice = 0;
     std::string m_lastNarration;
 };
 
