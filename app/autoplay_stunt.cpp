@@ -97,8 +97,11 @@ void StuntLevelNarrator::WatchOutcome() {
         Transform* model = coin->transform()->childCount() > 0 ? coin->transform()->GetChild(0) : nullptr;
         picked += model != nullptr && !model->gameObject()->activeSelf() ? 1 : 0;
     }
+    // The rewarded interstitial pays the win reward twice before the panel comes.
+    const char* doubled = level.rewardedInterShown ? " (the reward doubled by a video)" : "";
     Say(std::string("level ") + (won ? "won" : "lost") + "; paid " +
-        std::to_string(SaveData::Instance().Coins - m_coinsAtStart) + " coins; clock " + TextOf(ui.levelTime) +
+        std::to_string(SaveData::Instance().Coins - m_coinsAtStart) + " coins" + doubled + "; clock " +
+        TextOf(ui.levelTime) +
         "; coins picked " + std::to_string(picked) + " of " + std::to_string(placed) + "; counter " +
         TextOf(level.coinsText) + "; deaths " + std::to_string(level.deadCount));
 }

@@ -81,26 +81,29 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
 
     std::smatch outcome;
     ASSERT_TRUE(std::regex_search(run.output, outcome,
-                                  std::regex(R"(autoplay: level (won|lost); paid (-?\d+) coins; clock (\S*)( : (\d+))?; )"
+                                  std::regex(R"(autoplay: level (won|lost); paid (-?\d+) coins( \(the reward doubled by a video\))?; )"
+                                             R"(clock (\S*)( : (\d+))?; )"
                                              R"(coins picked (\d+) of (\d+); counter (\d+); deaths (\d+))")))
         << run.output;
     EXPECT_EQ(outcome[1], "won");
     const int paid = std::stoi(outcome[2]);
-    const int picked = std::stoi(outcome[6]);
-    const int placed = std::stoi(outcome[7]);
-    EXPECT_EQ(std::stoi(outcome[9]), 0) << "no death or respawn";
+    const int picked = std::stoi(outcome[7]);
+    const int placed = std::stoi(outcome[8]);
+    EXPECT_EQ(std::stoi(outcome[10]), 0) << "no death or respawn";
     EXPECT_GT(picked, 0) << "the autopilot's line runs through coins";
     EXPECT_LE(picked, placed) << "a coin counts once";
-    EXPECT_EQ(std::stoi(outcome[8]), picked) << "the level's own counter shows the coins picked up";
+    EXPECT_EQ(std::stoi(outcome[9]), picked) << "the level's own counter shows the coins picked up";
     // The time bonus from the clock the panel shows, which holds from the finish on.
     int bonus = 0;
-    if (data.isTimeBased && outcome[5].matched) {
-        const int secondsLeft = std::stoi(outcome[3]) * 60 + std::stoi(outcome[5]);
+    if (data.isTimeBased && outcome[6].matched) {
+        const int secondsLeft = std::stoi(outcome[4]) * 60 + std::stoi(outcome[6]);
         bonus = std::max(0, static_cast<int>(std::floor(static_cast<float>(secondsLeft - 1) /
                                                         static_cast<float>(data.timeInSeconds) * 100.0f *
                                                         static_cast<float>(data.timeReward) / 100.0f)));
     }
-    EXPECT_EQ(paid, data.winReward + bonus + picked) << "the reward, the time bonus and each coin picked up, once";
+    // A rewarded interstitial watched on the way pays the win reward twice.
+    const int reward = outcome[3].matched ? 2 * data.winReward : data.winReward;
+    EXPECT_EQ(paid, reward + bonus + picked) << "the reward, the time bonus and each coin picked up, once";
 
     const auto save = nlohmann::json::parse(ReadFile(folder.path() / "SavedGame.json").value_or("{}"));
     EXPECT_GE(save["Coins"].get<int>(), paid);
