@@ -9,17 +9,23 @@ namespace tolva {
 
 GameObject::~GameObject() = default;
 
-GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
-                                   Component::CloneFn clone) {
-    Engine& engine = Engine::Get();
-    std::unique_ptr<GameObject> owned(new GameObject());
-    GameObject* go = owned.get();
+std::unique_ptr<GameObject> GameObject::Make(std::string name, std::unique_ptr<Transform> transform,
+                                             Component::CloneFn clone) {
+    std::unique_ptr<GameObject> go(new GameObject());
     go->name = std::move(name);
-    transform->m_gameObject = go;
+    transform->m_gameObject = go.get();
     transform->m_clone = clone;
     transform->m_awoken = true;
     go->m_transform = transform.get();
     go->m_components.push_back(std::move(transform));
+    return go;
+}
+
+GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
+                                   Component::CloneFn clone) {
+    Engine& engine = Engine::Get();
+    std::unique_ptr<GameObject> owned = Make(std::move(name), std::move(transform), clone);
+    GameObject* go = owned.get();
     if (parent != nullptr && parent->gameObject()->isTemplate()) {
         go->m_state = State::Template;
         go->m_sceneId = parent->gameObject()->m_sceneId;
@@ -50,16 +56,9 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::uni
 GameObject* GameObject::CreateTemplateWith(std::string name, std::unique_ptr<Transform> transform,
                                            Component::CloneFn clone) {
     Engine& engine = Engine::Get();
-    std::unique_ptr<GameObject> owned(new GameObject());
-    GameObject* go = owned.get();
-    go->name = std::move(name);
-    transform->m_gameObject = go;
-    transform->m_clone = clone;
-    transform->m_awoken = true;
-    go->m_transform = transform.get();
-    go->m_components.push_back(std::move(transform));
-    go->m_state = State::Template;
-    go->m_sceneId = engine.m_activeSceneId;
+    std::unique_ptr<GameObject> owned = Make(std::move(name), std::move(transform), clone);
+    owned->m_state = State::Template;
+    owned->m_sceneId = engine.m_activeSceneId;
     return &engine.AdoptObject(std::move(owned));
 }
 

@@ -376,6 +376,9 @@ private:
     static std::unique_ptr<Component> CloneComponent(const Component& original) {
         return std::make_unique<T>(static_cast<const T&>(original));
     }
+    // A bare object holding `transform`, owned by nobody yet.
+    static std::unique_ptr<GameObject> Make(std::string name, std::unique_ptr<Transform> transform,
+                                            Component::CloneFn clone);
     static GameObject* CreateWith(std::string name, Transform* parent, std::unique_ptr<Transform> transform,
                                   Component::CloneFn clone);
     static GameObject* CreateTemplateWith(std::string name, std::unique_ptr<Transform> transform,
