@@ -40,7 +40,7 @@ test-asan: deps
 # land in build/fuzz/crashes/<name>. Keep a crash by fixing it and copying it to tests/fuzz/crashes/<name>.
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
-FUZZERS := command_line prefs_file save_file
+FUZZERS := ads_json command_line prefs_file remote_config save_file
 fuzz: deps
 	cmake --preset fuzz -B $(FUZZ_DIR)
 	cmake --build $(FUZZ_DIR) -j$(JOBS) $(addprefix --target tolva_fuzz_,$(FUZZERS))

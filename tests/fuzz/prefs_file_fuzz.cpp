@@ -1,43 +1,17 @@
 // Fuzzes the preference store's loader: any bytes in prefs.json either load (and the store can then
 // write itself back and read that again) or are moved aside byte for byte; nothing is ever lost.
 
+#include "fuzz_folder.hpp"
 #include "platform/io/file_io.hpp"
-#include "platform/io/log.hpp"
 #include "platform/io/player_prefs.hpp"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
-namespace {
-
-const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        // A memory file system where there is one: every write of the store is synced.
-        std::error_code ec;
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string pattern = (base / "tolva-prefs-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        tolva::Debug::SetSink([](tolva::LogLevel, std::string_view) {});
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
-}
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using tolva::fuzz::Check;
+using tolva::fuzz::Folder;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
