@@ -1,9 +1,10 @@
 #include "autoplay_ads.hpp"
 
-#include "platform/ui/button.hpp"
+#include "core/tolva_ads_manager.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/kits/services/simulated_ad_networks.hpp"
 #include "platform/io/log.hpp"
+#include "platform/kits/services/simulated_ad_networks.hpp"
+#include "platform/ui/button.hpp"
 #include "platform/ui/ui_raycast.hpp"
 
 namespace tolva {
@@ -109,13 +110,11 @@ bool AutoplayAds::Press(std::string_view scene) {
             m_countdownOpen = false;
         }
     }
-    if (scene == "MyPlayerSelection" && !m_tookGarageVideo) {
-        for (const char* name : {"WatchVideoButton", "VideoUnlockButton", "UnlockVideoButton"}) {
-            if (PressNamed(name)) {
-                m_tookGarageVideo = true;
-                return true;
-            }
-        }
+    // A locked vehicle in the garage is unlocked by a video once, when one is there to watch.
+    if (scene == "MyPlayerSelection" && !m_tookGarageVideo && Tolva_AdsManager::IsVideoAvailable() &&
+        PressNamed("WatchVideoButton")) {
+        m_tookGarageVideo = true;
+        return true;
     }
     return false;
 }

@@ -1,10 +1,10 @@
 #include "ads/ad_overlay.hpp"
 
 #include "platform/core/engine.hpp"
-#include "platform/ui/image.hpp"
 #include "platform/core/input.hpp"
-#include "platform/kits/services/simulated_ad_networks.hpp"
 #include "platform/core/math.hpp"
+#include "platform/kits/services/simulated_ad_networks.hpp"
+#include "platform/ui/image.hpp"
 #include "platform/ui/ui_raycast.hpp"
 
 #include <cmath>

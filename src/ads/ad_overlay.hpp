@@ -4,10 +4,10 @@
 // a panel over everything, with what it is, a countdown and a close button a player can press, and it
 // takes all game input until it closes; each banner on screen is drawn at its position and size.
 
+#include "platform/core/object.hpp"
+#include "platform/kits/services/primary_ads_sdk.hpp"
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
-#include "platform/kits/services/primary_ads_sdk.hpp"
-#include "platform/core/object.hpp"
 #include "platform/ui/rect_transform.hpp"
 #include "platform/ui/text.hpp"
 

@@ -5,8 +5,8 @@
 // hold from the next start on, before or without a fetch. All switches are off for the first 1.4 s.
 
 #include "core/ad_services.hpp"
-#include "platform/kits/services/remote_config_client.hpp"
 #include "platform/core/sequence.hpp"
+#include "platform/kits/services/remote_config_client.hpp"
 
 namespace tolva {
 

@@ -265,7 +265,7 @@ void MyAdsManager::OnOvraAdsShowComplete(const std::string& adUnitId, OvraShowCo
         if (state == OvraShowCompletionState::COMPLETED) {
             Debug::Log("Ovra Ads Rewarded Ad Completed");
             isOvraRewardedVideoLoaded = false;
-            StartCoroutine(delayRewardOnComplete(0.2));
+            StartCoroutine(delayRewardOnComplete(0.2, TakeVideoReward()));
             StartCoroutine(delayLoadOvraVideo(0.6));
             if (!isAdaptiveBannerShowing) {
                 StartCoroutine(ShowBannerRountine());

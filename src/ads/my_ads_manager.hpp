@@ -9,9 +9,9 @@
 // _rewarded_interstitial.cpp (with the app-open ad).
 
 #include "core/ad_services.hpp"
+#include "platform/core/sequence.hpp"
 #include "platform/kits/services/ovra_ads_sdk.hpp"
 #include "platform/kits/services/primary_ads_sdk.hpp"
-#include "platform/core/sequence.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -205,7 +205,8 @@ private:
     Sequence ShowPrimaryRewardedVideo();
     Sequence ShowOvraRewardedVideo();
     Sequence delayLoadOvraVideo(double time);
-    Sequence delayRewardOnComplete(double time);
+    BoundAction TakeVideoReward();
+    Sequence delayRewardOnComplete(double time, BoundAction reward);
     Sequence delayUnloadCompleteAction(double time, std::uint64_t show);
 
     // Rewarded interstitial and app-open ad.
@@ -255,9 +256,14 @@ private:
     bool m_adaptiveWanted = false;
     bool m_adaptiveLoaded = false;
 
-    // Rewarded video: the primary show under way, whether its reward notice came, whether it ended.
+    // Rewarded video: a show on its way to the screen; the show under way, whether its reward notice
+    // came, whether it ended.
     std::uint64_t m_videoShow = 0;
+    bool m_videoStarting = false;
     bool m_videoRewardNoticed = false;
+    // Counts the primary rewarded ads made; the one whose reward has been taken.
+    std::uint64_t m_videoAd = 0;
+    std::uint64_t m_videoPaidAd = 0;
     bool m_videoShowEnded = true;
 
     // Rewarded interstitial: the request whose actions are stored, and whether it is still under way

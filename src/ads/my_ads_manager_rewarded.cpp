@@ -19,13 +19,24 @@ void MyAdsManager::ShowRewardedVideo(BoundAction rewardedFuction) {
         return;
     }
     if (AdsForAboveThree) {
+        // The video on screen keeps the action it is paying for.
+        if (m_videoStarting || !m_videoShowEnded || !m_ovraVideoShowEnded) {
+            Debug::LogWarning("ads: a rewarded video is already under way; the new request is dropped");
+            return;
+        }
         onRewardedVideoAdsCompleteAction = std::move(rewardedFuction);
+        // A new show from here on: the clean-up of an earlier one leaves this action alone.
+        ++m_videoShow;
+        m_videoRewardNoticed = false;
         const bool primaryFirst = adPriority == AdPriority::Primary;
         if (primaryFirst && IsPrimaryRewardedVideoAvailable()) {
+            m_videoStarting = true;
             StartCoroutine(ShowPrimaryRewardedVideo());
         } else if (isOvraVideoReady()) {
+            m_videoStarting = true;
             StartCoroutine(ShowOvraRewardedVideo());
         } else if (!primaryFirst && IsPrimaryRewardedVideoAvailable()) {
+            m_videoStarting = true;
             StartCoroutine(ShowPrimaryRewardedVideo());
         } else {
             StartCoroutine(delayLoadPrimaryVideo(primaryFirst ? 0.3 : 0.6, 0.2));
@@ -90,12 +101,13 @@ void MyAdsManager::HandlePrimaryRewardedFailedToLoad(const AdError&) {
 }
 
 void MyAdsManager::HandlePrimaryEarnedReward(const AdReward&) {
-    // One reward per show, however often the network repeats the notice.
-    if (m_videoRewardNoticed) {
+    // One reward per shown ad, however often the network repeats the notice.
+    if (m_videoPaidAd == m_videoAd) {
         return;
     }
+    m_videoPaidAd = m_videoAd;
     m_videoRewardNoticed = true;
-    StartCoroutine(delayRewardOnComplete(0.2));
+    StartCoroutine(delayRewardOnComplete(0.2, TakeVideoReward()));
     StartCoroutine(delayLoadPrimaryVideo(1.0, 0.2));
 }
 
@@ -128,6 +140,7 @@ Sequence MyAdsManager::delayRqtPrimaryVideo() {
         co_return;
     }
     primaryRewardBasedVideo = PrimaryAdsSdk::Get().CreateRewardedAd(primaryRewardedId);
+    ++m_videoAd;
     primaryRewardBasedVideo->OnAdLoaded.Subscribe(Handler(&MyAdsManager::primaryRewardBasedVideo, &MyAdsManager::HandleRewardedAdLoaded));
     primaryRewardBasedVideo->OnAdFailedToLoad.Subscribe(
         Handler(&MyAdsManager::primaryRewardBasedVideo, &MyAdsManager::HandlePrimaryRewardedFailedToLoad));
@@ -159,9 +172,8 @@ Sequence MyAdsManager::ShowPrimaryRewardedVideo() {
         hideAdaptiveBanner();
     }
     co_await constantDelay_Zero_Two;
+    m_videoStarting = false;
     if (IsPrimaryRewardedVideoAvailable() && m_videoShowEnded) {
-        ++m_videoShow;
-        m_videoRewardNoticed = false;
         m_videoShowEnded = false;
         primaryRewardBasedVideo->Show();
         co_return;
@@ -176,9 +188,8 @@ Sequence MyAdsManager::ShowOvraRewardedVideo() {
         hideAdaptiveBanner();
     }
     co_await constantDelay_Zero_Two;
+    m_videoStarting = false;
     if (m_ovra != nullptr) {
-        ++m_videoShow;
-        m_videoRewardNoticed = false;
         m_ovraVideoShowEnded = false;
         m_ovra->Show(ovraRewardedId, this);
     }
@@ -190,12 +201,18 @@ Sequence MyAdsManager::delayLoadOvraVideo(double time) {
     loadOvraRewardedVideo();
 }
 
-Sequence MyAdsManager::delayRewardOnComplete(double time) {
+BoundAction MyAdsManager::TakeVideoReward() {
+    // The reward belongs to the action pending when the notice came; a request made meanwhile keeps
+    // its own for its own show.
+    BoundAction reward = std::move(onRewardedVideoAdsCompleteAction);
+    onRewardedVideoAdsCompleteAction = {};
+    return reward;
+}
+
+Sequence MyAdsManager::delayRewardOnComplete(double time, BoundAction reward) {
     const WaitForSecondsRealtime wait{time};
     co_await wait;
-    if (onRewardedVideoAdsCompleteAction) {
-        BoundAction reward = std::move(onRewardedVideoAdsCompleteAction);
-        onRewardedVideoAdsCompleteAction = {};
+    if (reward) {
         Debug::Log("ads: the rewarded video's reward is paid");
         reward();
     }
@@ -204,8 +221,9 @@ Sequence MyAdsManager::delayRewardOnComplete(double time) {
 Sequence MyAdsManager::delayUnloadCompleteAction(double time, std::uint64_t show) {
     const WaitForSecondsRealtime wait{time};
     co_await wait;
-    // A reward notice of this show, however late within the network's limit, keeps its reward.
-    if (show == m_videoShow && m_videoRewardNoticed) {
+    // A reward notice of this show, however late within the network's limit, keeps its reward; a
+    // later show keeps the action it was asked with.
+    if (show != m_videoShow || m_videoRewardNoticed) {
         co_return;
     }
     onRewardedVideoAdsCompleteAction = {};

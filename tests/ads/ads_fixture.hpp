@@ -5,11 +5,11 @@
 
 #include "ads/ads_remote_config_manager.hpp"
 #include "ads/my_ads_manager.hpp"
-#include "platform/io/application.hpp"
 #include "platform/audio/audio.hpp"
-#include "platform/ui/image.hpp"
+#include "platform/io/application.hpp"
 #include "platform/kits/services/remote_config_client.hpp"
 #include "platform/kits/services/simulated_ad_networks.hpp"
+#include "platform/ui/image.hpp"
 #include "platform/ui/rect_transform.hpp"
 #include "support/test_world.hpp"
 

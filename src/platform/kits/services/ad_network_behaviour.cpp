@@ -1,10 +1,10 @@
 #include "platform/kits/services/ad_network_behaviour.hpp"
 
+#include "platform/core/math.hpp"
 #include "platform/io/file_io.hpp"
 #include "platform/io/json_io.hpp"
-#include "platform/kits/services/primary_ads_sdk.hpp"
 #include "platform/io/log.hpp"
-#include "platform/core/math.hpp"
+#include "platform/kits/services/primary_ads_sdk.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "platform/kits/services/simulated_ad_networks.hpp"
 
-#include "platform/io/application.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/io/application.hpp"
 #include "platform/io/log.hpp"
 
 #include <algorithm>
