@@ -4,6 +4,7 @@
 #include "content/endless_road.hpp"
 
 #include "content/procedural_meshes.hpp"
+#include "content/vehicles.hpp"
 #include "core/tags.hpp"
 #include "endless/environment_regenerator.hpp"
 #include "endless/pickup.hpp"
@@ -240,7 +241,7 @@ GameObject* MakePickup(Transform* patch, const char* name, PickupType type, floa
 
     switch (type) {
     case PickupType::COIN:
-        Visual(go->transform(), "CoinModel", meshes::Coin(), {Lit("Coin", Color::FromBytes(255, 204, 0))});
+        Visual(go->transform(), "CoinModel", meshes::Coin(), {meshes::CoinMaterial()});
         break;
     case PickupType::BOLT: {
         static const MeshPtr bolt = meshes::Cylinder(0.55f, 0.35f, 6, Color::white());
@@ -372,9 +373,7 @@ std::vector<TrafficCars> BuildTrafficKinds(int trafficLayer) {
 
         const float floorY = -rideHeight;
         if (kind.carBody) {
-            Visual(car->transform(), "Body", meshes::CarBody(),
-                   {Lit(std::string(kind.name) + "_Body", kind.paint), Lit("Glass", Color::FromBytes(40, 60, 90)),
-                    Lit("Trim", Color::white())},
+            Visual(car->transform(), "Body", meshes::CarBody(), CarBodyMaterials(kind.name, kind.paint),
                    {0.0f, floorY + 0.05f, 0.0f});
         } else {
             const Vector3 s = kind.size;

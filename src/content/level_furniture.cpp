@@ -382,7 +382,7 @@ GameObject* BuildCoin(Transform* parent, const std::string& name, const TrackMar
     sphere->radius = 1.2f;
     sphere->isTrigger = true;
     go->AddComponent<CoinsPickup>();
-    MeshObject(go->transform(), "CoinModel", meshes::Coin(), {Material("Coin", Color::white())});
+    MeshObject(go->transform(), "CoinModel", meshes::Coin(), {meshes::CoinMaterial()});
     SpinForever(go, 180.0f);
     return go;
 }

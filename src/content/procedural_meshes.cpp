@@ -1,6 +1,7 @@
 #include "content/procedural_meshes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -81,6 +82,31 @@ public:
         }
     }
 
+    // A convex block between a lower and an upper quad (corners in the same order round each), every
+    // face turned away from the block's centre: a tapered cabin, a bumper with bevelled ends.
+    void Hull(int submesh, const std::array<Vector3, 4>& lower, const std::array<Vector3, 4>& upper,
+              const Color& color) {
+        Vector3 centre;
+        for (int i = 0; i < 4; ++i) {
+            centre += lower[i] + upper[i];
+        }
+        centre = centre / 8.0f;
+        auto face = [&](std::vector<Vector3> corners) {
+            Vector3 mid;
+            for (const Vector3& c : corners) {
+                mid += c;
+            }
+            mid = mid / static_cast<float>(corners.size());
+            Polygon(submesh, std::move(corners), mid - centre, color);
+        };
+        face({lower[0], lower[1], lower[2], lower[3]});
+        face({upper[0], upper[1], upper[2], upper[3]});
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) % 4;
+            face({lower[i], lower[j], upper[j], upper[i]});
+        }
+    }
+
     // A cylinder along x.
     void Cylinder(int sideSubmesh, int capSubmesh, float radius, float width, int segments, const Color& side,
                   const Color& cap) {
@@ -136,24 +162,43 @@ MeshPtr Cylinder(float radius, float width, int segments, const Color& color) {
 MeshPtr CarBody() {
     static MeshPtr mesh;
     return Once(mesh, [] {
-        MeshWriter w("CarBody", 3);
+        MeshWriter w("CarBody", kCarBodySubmeshes);
         const Color white = Color::white();
-        // Lower body: a wedge, low at the nose, the underside rising towards both bumpers.
+        // Lower body: a wedge, low at the nose, the underside rising towards both bumpers; it stays inside
+        // the wheels so they show from behind and the side.
         w.Prism(0,
-                {{-2.2f, 0.28f}, {-1.9f, 0.12f}, {1.9f, 0.12f}, {2.2f, 0.26f}, {2.15f, 0.5f}, {1.0f, 0.72f},
-                 {-1.6f, 0.78f}, {-2.2f, 0.74f}},
-                -0.9f, 0.9f, white);
-        // Cabin: the glass house, narrower than the body.
-        w.Prism(1, {{-1.3f, 0.74f}, {0.85f, 0.7f}, {0.2f, 1.18f}, {-0.95f, 1.2f}}, -0.72f, 0.72f,
-                Color::FromBytes(30, 40, 60));
-        // Spoiler, head and tail lights.
-        w.Box(2, {-0.85f, 0.95f, -2.25f}, {0.85f, 1.02f, -1.95f}, Color::FromBytes(20, 20, 24));
-        w.Box(2, {-0.8f, 0.8f, -2.15f}, {-0.7f, 0.95f, -2.05f}, Color::FromBytes(20, 20, 24));
-        w.Box(2, {0.7f, 0.8f, -2.15f}, {0.8f, 0.95f, -2.05f}, Color::FromBytes(20, 20, 24));
-        w.Box(2, {-0.8f, 0.38f, 2.13f}, {-0.45f, 0.48f, 2.2f}, Color::FromBytes(255, 250, 220));
-        w.Box(2, {0.45f, 0.38f, 2.13f}, {0.8f, 0.48f, 2.2f}, Color::FromBytes(255, 250, 220));
-        w.Box(2, {-0.85f, 0.55f, -2.24f}, {-0.5f, 0.65f, -2.18f}, Color::FromBytes(230, 20, 30));
-        w.Box(2, {0.5f, 0.55f, -2.24f}, {0.85f, 0.65f, -2.18f}, Color::FromBytes(230, 20, 30));
+                {{-2.1f, 0.3f}, {-1.85f, 0.2f}, {1.85f, 0.2f}, {2.15f, 0.3f}, {2.1f, 0.52f}, {1.0f, 0.74f},
+                 {-1.6f, 0.8f}, {-2.12f, 0.76f}},
+                -0.86f, 0.86f, white);
+        // Cabin: the glass house, tapering to a roof narrower than the shoulders, with a painted roof panel.
+        const float base = 0.76f;
+        const float roof = 1.2f;
+        w.Hull(1, {Vector3{-0.76f, base, -1.35f}, Vector3{0.76f, base, -1.35f}, Vector3{0.76f, base, 0.85f},
+                   Vector3{-0.76f, base, 0.85f}},
+               {Vector3{-0.6f, roof, -0.95f}, Vector3{0.6f, roof, -0.95f}, Vector3{0.6f, roof, 0.2f},
+                Vector3{-0.6f, roof, 0.2f}},
+               white);
+        w.Hull(0, {Vector3{-0.58f, roof, -0.9f}, Vector3{0.58f, roof, -0.9f}, Vector3{0.58f, roof, 0.15f},
+                   Vector3{-0.58f, roof, 0.15f}},
+               {Vector3{-0.55f, roof + 0.04f, -0.85f}, Vector3{0.55f, roof + 0.04f, -0.85f},
+                Vector3{0.55f, roof + 0.04f, 0.1f}, Vector3{-0.55f, roof + 0.04f, 0.1f}},
+               white);
+        // Trim: bumpers, side skirts, spoiler on its posts, mirrors.
+        const Color dark = Color::FromBytes(26, 26, 30);
+        w.Box(2, {-0.9f, 0.18f, 2.0f}, {0.9f, 0.36f, 2.22f}, dark);
+        w.Box(2, {-0.9f, 0.2f, -2.2f}, {0.9f, 0.42f, -1.98f}, dark);
+        w.Box(2, {-0.88f, 0.2f, -1.0f}, {-0.84f, 0.34f, 0.95f}, dark);
+        w.Box(2, {0.84f, 0.2f, -1.0f}, {0.88f, 0.34f, 0.95f}, dark);
+        w.Box(2, {-0.88f, 1.0f, -2.2f}, {0.88f, 1.06f, -1.9f}, dark);
+        w.Box(2, {-0.62f, 0.78f, -2.1f}, {-0.52f, 1.0f, -2.0f}, dark);
+        w.Box(2, {0.52f, 0.78f, -2.1f}, {0.62f, 1.0f, -2.0f}, dark);
+        w.Box(2, {-1.0f, 0.84f, 0.55f}, {-0.76f, 0.96f, 0.7f}, dark);
+        w.Box(2, {0.76f, 0.84f, 0.55f}, {1.0f, 0.96f, 0.7f}, dark);
+        // Head lights on the nose, tail lights across the back: their own submeshes, so they can glow.
+        w.Box(3, {-0.8f, 0.4f, 2.08f}, {-0.4f, 0.52f, 2.17f}, white);
+        w.Box(3, {0.4f, 0.4f, 2.08f}, {0.8f, 0.52f, 2.17f}, white);
+        w.Box(4, {-0.84f, 0.56f, -2.17f}, {-0.4f, 0.7f, -2.1f}, white);
+        w.Box(4, {0.4f, 0.56f, -2.17f}, {0.84f, 0.7f, -2.1f}, white);
         return w.Finish();
     });
 }
@@ -162,7 +207,20 @@ MeshPtr Wheel() {
     static MeshPtr mesh;
     return Once(mesh, [] {
         MeshWriter w("Wheel", 2);
-        w.Cylinder(0, 1, 0.35f, 0.28f, 16, Color::FromBytes(28, 28, 30), Color::FromBytes(200, 204, 210));
+        // A tyre with a bright rim on its faces, and spokes that show the wheel turning.
+        w.Cylinder(0, 1, 0.35f, 0.3f, 20, Color::FromBytes(28, 28, 30), Color::FromBytes(210, 214, 222));
+        for (int spoke = 0; spoke < 5; ++spoke) {
+            const float a = 2.0f * Mathf::PI * static_cast<float>(spoke) / 5.0f;
+            const Vector3 along{0.0f, std::sin(a), std::cos(a)};
+            const Vector3 across{0.0f, -along.z, along.y};
+            for (float side : {-0.152f, 0.152f}) {
+                const Vector3 x{side, 0.0f, 0.0f};
+                w.Polygon(0,
+                          {x + across * 0.035f, x + along * 0.27f + across * 0.035f,
+                           x + along * 0.27f - across * 0.035f, x - across * 0.035f},
+                          Vector3{side, 0.0f, 0.0f}, Color::FromBytes(60, 62, 70));
+            }
+        }
         return w.Finish();
     });
 }
@@ -171,9 +229,19 @@ MeshPtr Coin() {
     static MeshPtr mesh;
     return Once(mesh, [] {
         MeshWriter w("Coin", 1);
-        w.Cylinder(0, 0, 0.5f, 0.12f, 20, Color::FromBytes(214, 150, 0), Color::FromBytes(255, 214, 40));
+        w.Cylinder(0, 0, 0.5f, 0.12f, 24, Color::FromBytes(240, 170, 20), Color::FromBytes(255, 216, 64));
+        // A raised centre on each face catches the light as the coin turns.
+        w.Cylinder(0, 0, 0.3f, 0.16f, 24, Color::FromBytes(255, 190, 30), Color::FromBytes(255, 236, 140));
         return w.Finish();
     });
+}
+
+Material CoinMaterial() {
+    Material gold("Coin", Color::white());
+    gold.shader = "Standard";
+    gold.SetFloat("_Glossiness", 0.92f);
+    gold.SetColor("_EmissionColor", Color(0.26f, 0.17f, 0.02f, 1.0f));
+    return gold;
 }
 
 MeshPtr NitroCanister() {

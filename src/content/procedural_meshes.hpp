@@ -3,6 +3,7 @@
 // Meshes made in code: cars, wheels, pickups, gates and scenery. Each is built once per process and
 // shared by every object that shows it.
 
+#include "platform/graphics/material.hpp"
 #include "platform/graphics/mesh.hpp"
 
 #include <string>
@@ -17,12 +18,16 @@ MeshPtr Box(const Vector3& size, const Color& color = Color::white());
 MeshPtr Cylinder(float radius, float width, int segments, const Color& color = Color::white());
 
 // A low sports car, 1.8 m wide, 4.4 m long, nose towards +z, its floor at y = 0. Submesh 0 is the body
-// (the material named "<name>_Body" the garage recolours), 1 the glass, 2 the trim and lights.
+// (the material named "<name>_Body" the garage recolours), 1 the glass, 2 the trim, 3 the head lights,
+// 4 the tail lights.
+inline constexpr int kCarBodySubmeshes = 5;
 MeshPtr CarBody();
 // A wheel of radius 0.35 m: submesh 0 tyre, 1 rim.
 MeshPtr Wheel();
 // A spinning coin standing upright, 1 m across.
 MeshPtr Coin();
+// Polished gold for the coin: glossy, with a warm glow so it stays gold in shade and through haze.
+Material CoinMaterial();
 // A nitro canister pickup.
 MeshPtr NitroCanister();
 // A gate the car drives through: two posts and a banner, `width` apart; submesh 0 posts, 1 banner.

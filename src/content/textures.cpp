@@ -13,14 +13,27 @@ namespace {
 
 using Painter = std::function<Color(float u, float v)>;
 
-TexturePtr Paint(std::string name, int width, int height, const Painter& painter) {
+// Paints each texel as the average of samples x samples points inside it, so hard-edged patterns
+// (stripes, chevrons, checks) come out with smooth edges instead of stair-steps that shimmer.
+TexturePtr Paint(std::string name, int width, int height, const Painter& painter, int samples = 1) {
     auto texture = std::make_shared<Texture2D>(width, height);
     texture->name = std::move(name);
+    const float weight = 1.0f / static_cast<float>(samples * samples);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-            texture->SetPixel(x, y, painter(u, v));
+            Color sum(0.0f, 0.0f, 0.0f, 0.0f);
+            for (int sy = 0; sy < samples; ++sy) {
+                for (int sx = 0; sx < samples; ++sx) {
+                    const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / samples) /
+                                    static_cast<float>(width);
+                    const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / samples) /
+                                    static_cast<float>(height);
+                    const Color c = painter(u, v);
+                    sum = Color(sum.r + c.r * weight, sum.g + c.g * weight, sum.b + c.b * weight,
+                                sum.a + c.a * weight);
+                }
+            }
+            texture->SetPixel(x, y, sum);
         }
     }
     return texture;
@@ -192,6 +205,7 @@ struct Recipe {
     int width;
     int height;
     Color (*painter)(float, float);
+    int samples = 1; // per texel side; more for hard edges
 };
 
 const std::map<std::string, Recipe, std::less<>>& Recipes() {
@@ -199,10 +213,11 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
         {"menu_backdrop", {256, 144, MenuBackdrop}},
         {"splash_badge", {256, 256, SplashBadge}},
         {"coin", {64, 64, Coin}},
-        {"road", {128, 128, Road}},
-        {"kerb", {32, 64, Kerb}},
-        {"hazard", {64, 64, Hazard}},
-        {"checker", {64, 64, Checker}},
+        // Sized for the chase camera's distance: a ramp's chevrons and the road's lines stay crisp there.
+        {"road", {256, 256, Road, 2}},
+        {"kerb", {32, 256, Kerb, 4}},
+        {"hazard", {256, 256, Hazard, 4}},
+        {"checker", {128, 128, Checker, 4}},
         {"grass", {128, 128, Grass}},
         {"ui_arrow_left", {64, 64, ArrowLeft}},
         {"ui_arrow_right", {64, 64, ArrowRight}},
@@ -224,7 +239,8 @@ TexturePtr Textures::Get(std::string_view name) {
     TexturePtr texture;
     if (auto it = recipes.find(name); it != recipes.end()) {
         texture = Paint(std::string(name), it->second.width, it->second.height,
-                        [painter = it->second.painter](float u, float v) { return painter(u, v); });
+                        [painter = it->second.painter](float u, float v) { return painter(u, v); },
+                        it->second.samples);
     } else {
         Debug::LogWarning("no texture named '" + std::string(name) + "'");
         texture = std::make_shared<Texture2D>(4, 4);

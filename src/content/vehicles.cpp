@@ -53,26 +53,49 @@ Material Lit(std::string name, Color color) {
 // Wheel suspension points, front left, front right, rear left, rear right; the models hang 0.35 m lower.
 constexpr std::array<Vector3, 4> kWheelPositions = {
     Vector3{-0.8f, 0.1f, 1.35f}, Vector3{0.8f, 0.1f, 1.35f}, Vector3{-0.8f, 0.1f, -1.35f}, Vector3{0.8f, 0.1f, -1.35f}};
+// How far the drawn tyre sits outside its suspension point.
+constexpr float kWheelOutboard = 0.14f;
 constexpr std::array<const char*, 4> kWheelNames = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 
 } // namespace
 
+std::vector<Material> CarBodyMaterials(const std::string& name, Color paint) {
+    Material body = Lit(name + "_Body", paint);
+    body.SetFloat("_Glossiness", 0.75f);
+    Material glass = Lit("Glass", Color::FromBytes(70, 100, 140));
+    glass.SetFloat("_Glossiness", 0.95f);
+    Material trim = Lit("Trim", Color::FromBytes(40, 40, 46));
+    trim.SetFloat("_Glossiness", 0.2f);
+    // The lights glow a little by day, so the car reads from behind at any distance.
+    Material head = Lit("HeadLights", Color::FromBytes(255, 250, 225));
+    head.SetColor("_EmissionColor", Color(0.6f, 0.58f, 0.5f, 1.0f));
+    Material tail = Lit("TailLights", Color::FromBytes(230, 20, 30));
+    tail.SetColor("_EmissionColor", Color(0.55f, 0.02f, 0.04f, 1.0f));
+    return {body, glass, trim, head, tail};
+}
+
 CarModel BuildCarModel(GameObject* car, const VehicleSpec& spec) {
     CarModel model;
     // White under the paint texture, so any car's paint shows true on any body.
-    Material bodyPaint = Lit(spec.name + "_Body", Color::white());
+    std::vector<Material> materials = CarBodyMaterials(spec.name, Color::white());
     for (const TexturePtr& paint : BodyTextures(spec)) {
         if (paint->name == spec.name + " paint") {
-            bodyPaint.mainTexture = paint;
+            materials[0].mainTexture = paint;
         }
     }
-    model.body = Part(car, "Body", meshes::CarBody(),
-                      {bodyPaint, Lit("Glass", Color::FromBytes(40, 60, 90)), Lit("Trim", Color::white())},
-                      {0.0f, -0.6f, 0.0f});
+    model.body = Part(car, "Body", meshes::CarBody(), std::move(materials), {0.0f, -0.6f, 0.0f});
+    Material tyre = Lit("Tyre", Color::white());
+    tyre.SetFloat("_Glossiness", 0.05f);
+    Material rim = Lit("Rim", Color::white());
+    rim.SetFloat("_Glossiness", 0.9f);
     for (std::size_t i = 0; i < kWheelPositions.size(); ++i) {
-        model.wheels[i] = Part(car, (std::string(kWheelNames[i]) + "Model").c_str(), meshes::Wheel(),
-                               {Lit("Tyre", Color::white()), Lit("Rim", Color::white())},
-                               kWheelPositions[i] + Vector3{0.0f, -0.35f, 0.0f});
+        // The pose object follows the wheel collider; the tyre sits a little outboard of it, clear of the
+        // body, so the wheels show in the chase view.
+        GameObject* pose = GameObject::Create(std::string(kWheelNames[i]) + "Model", car->transform());
+        pose->transform()->SetLocalPosition(kWheelPositions[i] + Vector3{0.0f, -0.35f, 0.0f});
+        const float outboard = kWheelPositions[i].x < 0.0f ? -kWheelOutboard : kWheelOutboard;
+        Part(pose, "Tyre", meshes::Wheel(), {tyre, rim}, {outboard, 0.0f, 0.0f});
+        model.wheels[i] = pose;
     }
     return model;
 }

@@ -39,6 +39,9 @@ struct CarModel {
     std::array<GameObject*, 4> wheels{};
 };
 CarModel BuildCarModel(GameObject* car, const VehicleSpec& spec);
+// The materials of the car body mesh, submesh by submesh: "<name>_Body" in the paint, glass, trim,
+// head and tail lights.
+std::vector<Material> CarBodyMaterials(const std::string& name, Color paint);
 
 // A car template: rigid body, chassis collider, four wheel colliders with their models, car controller,
 // the stunt-level vehicle manager and alignment, an AI driver (the rivals' driver, the player's

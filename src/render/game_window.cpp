@@ -5,7 +5,9 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace tolva {
 
@@ -19,6 +21,20 @@ std::optional<int> ParseSide(std::string_view text) {
         return std::nullopt;
     }
     return value;
+}
+
+constexpr int kAutoSamples = 4;
+
+// Mesa's and other CPU rasterisers, asked of the context that is current.
+bool SoftwareRenderer() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name != nullptr ? name : "";
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
+        if (renderer.find(soft) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -58,15 +74,39 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
         flags |= SDL_WINDOW_HIDDEN;
     }
     std::unique_ptr<GameWindow> window(new GameWindow());
-    window->m_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        settings.size.width, settings.size.height, flags);
-    if (window->m_window == nullptr) {
-        error = std::string("SDL window: ") + SDL_GetError();
-        return nullptr;
+    // With the samples asked for first; a driver that cannot give them gets a plain framebuffer.
+    const bool automatic = settings.antialiasing == kAutoAntialiasing;
+    const int wanted = automatic ? kAutoSamples : std::clamp(settings.antialiasing, 0, 16);
+    for (const int samples : {wanted, 0}) {
+        if (window->m_context != nullptr) {
+            break;
+        }
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+        window->m_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                            settings.size.width, settings.size.height, flags);
+        if (window->m_window == nullptr) {
+            error = std::string("SDL window: ") + SDL_GetError();
+            continue;
+        }
+        window->m_context = SDL_GL_CreateContext(window->m_window);
+        if (window->m_context != nullptr && samples > 1 && automatic && SoftwareRenderer()) {
+            // Multisampling in software costs about half the frame rate: the automatic choice drops it.
+            SDL_GL_DeleteContext(window->m_context);
+            window->m_context = nullptr;
+        }
+        if (window->m_context == nullptr) {
+            if (error.empty()) {
+                error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+            }
+            SDL_DestroyWindow(window->m_window);
+            window->m_window = nullptr;
+            continue;
+        }
+        window->m_samples = samples > 1 ? samples : 0;
+        error.clear();
     }
-    window->m_context = SDL_GL_CreateContext(window->m_window);
     if (window->m_context == nullptr) {
-        error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
         return nullptr;
     }
     SDL_GL_MakeCurrent(window->m_window, window->m_context);
@@ -80,8 +120,12 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
     } else {
         SDL_GL_SetSwapInterval(0);
     }
+    if (window->m_samples > 1) {
+        glEnable(GL_MULTISAMPLE);
+    }
     Debug::Log(std::string("window: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", OpenGL " +
-               reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+               reinterpret_cast<const char*>(glGetString(GL_VERSION)) + ", anti-aliasing " +
+               (window->m_samples > 1 ? std::to_string(window->m_samples) + "x" : std::string("off")));
     return window;
 }
 

@@ -20,6 +20,8 @@ struct WindowSize {
 // "1280x720" (also "1280X720"); nothing for anything else or a side outside 1..16384.
 std::optional<WindowSize> ParseWindowSize(std::string_view text);
 
+inline constexpr int kAutoAntialiasing = -1;
+
 class GameWindow {
 public:
     struct Settings {
@@ -28,6 +30,10 @@ public:
         bool fullscreen = false;
         bool hidden = false; // tests draw into a window nobody sees
         bool vsync = true;
+        // Samples per pixel of the window's framebuffer; 0 or 1 draws without anti-aliasing. A driver
+        // that refuses the samples gets a window without them. kAutoAntialiasing: 4 on a graphics card,
+        // none on a software renderer, where the samples would cost more than the frame budget.
+        int antialiasing = kAutoAntialiasing;
     };
 
     // Opens the window with a current GL context; nothing (and `error` says why) when SDL or the
@@ -42,6 +48,8 @@ public:
     WindowSize drawableSize() const;
     WindowSize windowSize() const;
     bool vsync() const { return m_vsync; }
+    // Samples per pixel the window really got (0: none).
+    int antialiasing() const { return m_samples; }
     // The display's refresh rate in Hz, 0 when it does not say.
     int refreshRate() const;
     void Swap();
@@ -51,6 +59,7 @@ private:
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     bool m_vsync = false;
+    int m_samples = 0;
 };
 
 } // namespace tolva

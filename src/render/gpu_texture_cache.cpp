@@ -2,11 +2,29 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 namespace tolva {
 
 namespace {
 constexpr std::uint64_t kIdleFrames = 600;
+// Road and ramp textures are seen at a grazing angle from the chase camera: without anisotropy their
+// far mip levels smear the stripes into grey.
+constexpr float kAnisotropy = 8.0f;
+
+float Anisotropy() {
+    static const float level = [] {
+        if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") &&
+            !epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+            return 1.0f;
+        }
+        GLfloat most = 1.0f;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+        return std::min(kAnisotropy, most);
+    }();
+    return level;
 }
+} // namespace
 
 unsigned UploadTexture(unsigned id, int width, int height, const std::uint8_t* pixels) {
     GLuint texture = id;
@@ -21,6 +39,9 @@ unsigned UploadTexture(unsigned id, int width, int height, const std::uint8_t* p
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    if (const float anisotropy = Anisotropy(); anisotropy > 1.0f) {
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+    }
     return texture;
 }
 

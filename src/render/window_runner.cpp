@@ -4,6 +4,7 @@
 #include "platform/core/frame_stats.hpp"
 #include "platform/io/application.hpp"
 #include "platform/io/log.hpp"
+#include "platform/io/player_prefs.hpp"
 #include "render/game_window.hpp"
 #include "render/screen_compositor.hpp"
 #include "render/screenshot.hpp"
@@ -276,6 +277,8 @@ int RunWindowed(Engine& engine, const WindowOptions& options) {
         GameWindow::Settings settings;
         settings.size = *size;
         settings.fullscreen = options.fullscreen;
+        // A preference, so a slow machine can trade the smoothed edges for frames.
+        settings.antialiasing = PlayerPrefs::GetInt(kAntialiasingKey, kAutoAntialiasing);
         std::string error;
         std::unique_ptr<GameWindow> window = GameWindow::Open(settings, error);
         if (!window) {

@@ -10,6 +10,10 @@
 
 namespace tolva {
 
+// The preference (prefs.json) that sets the window's anti-aliasing samples: 0 off, 2..16 samples, -1 (or
+// absent) the automatic choice.
+inline constexpr const char* kAntialiasingKey = "Antialiasing";
+
 struct WindowOptions {
     std::string size = "1280x720";
     bool fullscreen = false;
