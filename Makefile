@@ -65,6 +65,7 @@ bench: build
 		found=1; echo "== $$program"; "$$program" || exit 1; \
 	done; \
 	if [ $$found -eq 0 ]; then echo "no benchmark programs in $(BUILD_DIR)/bench"; fi
+	@BUILD_DIR=$(BUILD_DIR) tools/bench-figures
 
 clean:
 	rm -rf build/release build/debug build/asan build/ci build/fuzz
