@@ -10,12 +10,14 @@
 #include "platform/core/ref.hpp"
 #include "platform/core/sequence.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -389,10 +391,43 @@ private:
     // The lookups, written once for const and non-const objects: `Self` is GameObject or const GameObject.
     template <class T, class Self>
     using Found = std::conditional_t<std::is_const_v<Self>, const T, T>;
+    // dynamic_cast, with its answer for each concrete component type remembered. Across the game's
+    // shared libraries a failed dynamic_cast compares type names string by string up the hierarchy,
+    // and the scene-wide searches (FindObjectOfType) ask it of every component of every object; the
+    // cast itself runs only for a component that is a T.
+    template <class T>
+    static T* CastComponent(Component* component) {
+        if constexpr (std::is_same_v<std::remove_const_t<T>, Component>) {
+            return component;
+        } else {
+            // Open addressing on the type's address: a game has a few hundred component types at most,
+            // and a full table only means casting as before.
+            struct Known {
+                const std::type_info* type = nullptr;
+                bool isT = false;
+            };
+            static constexpr std::size_t kSlots = 512;
+            static thread_local std::array<Known, kSlots> table{};
+            const std::type_info* type = &typeid(*component);
+            std::size_t slot = (reinterpret_cast<std::uintptr_t>(type) >> 4) & (kSlots - 1);
+            for (std::size_t probe = 0; probe < 8; ++probe, slot = (slot + 1) & (kSlots - 1)) {
+                Known& known = table[slot];
+                if (known.type == type) {
+                    return known.isT ? dynamic_cast<T*>(component) : nullptr;
+                }
+                if (known.type == nullptr) {
+                    T* cast = dynamic_cast<T*>(component);
+                    known = {type, cast != nullptr};
+                    return cast;
+                }
+            }
+            return dynamic_cast<T*>(component);
+        }
+    }
     template <class T, class Self>
     static Found<T, Self>* FirstComponent(Self& self) {
         for (const auto& c : self.m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->isDestroyed()) {
+            if (auto* t = CastComponent<T>(c.get()); t != nullptr && !c->isDestroyed()) {
                 return t;
             }
         }
@@ -402,7 +437,7 @@ private:
     static std::vector<Found<T, Self>*> AllComponents(Self& self) {
         std::vector<Found<T, Self>*> out;
         for (const auto& c : self.m_components) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t != nullptr && !c->isDestroyed()) {
+            if (auto* t = CastComponent<T>(c.get()); t != nullptr && !c->isDestroyed()) {
                 out.push_back(t);
             }
         }
