@@ -84,6 +84,20 @@ private:
     bool m_rightHeld = false;
 };
 
+// The end panel also says how far the run went: the distance the HUD showed when it ended.
+class RunDistance : public Component {
+public:
+    Ref<GameplayController> run;
+    Ref<Text> label;
+
+    void OnEnable() override {
+        if (run && label) {
+            label->text = FormatFixed(run->totalDistanceCovered, 0) + " M";
+        }
+    }
+    void Refs(RefVisitor& v) override { v(run, label); }
+};
+
 Material Lit(std::string name, Color color) {
     Material m(std::move(name), color);
     m.shader = "Standard";
@@ -205,10 +219,10 @@ void BuildUi(GameplayController& c, Ref<OnScreenButton>& leftButton, Ref<OnScree
     GameObject* hud = MakeCanvas("EndlessHud", kHudOrder);
     Transform* h = hud->transform();
 
-    // Time: the bar and its seconds, top centre, where the eye goes first.
-    c.gameplayTimerFillbar = ProgressBar(h, "TimerBar", AnchorPreset::TopCenter, {0.0f, -40.0f}, {700.0f, 34.0f},
+    // Time: the bar and its seconds, top centre where the eye goes first, below the banner's strip.
+    c.gameplayTimerFillbar = ProgressBar(h, "TimerBar", AnchorPreset::TopCenter, {0.0f, -130.0f}, {700.0f, 34.0f},
                                          palette::kLime);
-    c.gameplayTimerText = Label(h, "TimerText", "", 56, palette::kWhite, AnchorPreset::TopCenter, {0.0f, -100.0f},
+    c.gameplayTimerText = Label(h, "TimerText", "", 56, palette::kWhite, AnchorPreset::TopCenter, {0.0f, -185.0f},
                                 {300.0f, 70.0f});
     Label(h, "DistanceCaption", "DISTANCE M", 28, palette::kSunYellow, AnchorPreset::TopLeft, {40.0f, -30.0f},
           {320.0f, 40.0f}, TextAnchor::MiddleLeft);
@@ -300,6 +314,10 @@ void BuildUi(GameplayController& c, Ref<OnScreenButton>& leftButton, Ref<OnScree
           {400.0f, 60.0f});
     c.totalCoinsText = Label(e, "TotalText", "0", 72, palette::kWhite, AnchorPreset::TopCenter, {250.0f, -280.0f},
                              {400.0f, 90.0f});
+    auto* distance = endPanel->AddComponent<RunDistance>();
+    distance->run = &c;
+    distance->label = Label(e, "DistanceText", "", 52, palette::kSkyBlue, AnchorPreset::TopCenter, {0.0f, -380.0f},
+                            {700.0f, 70.0f});
     MakeButton(e, "RetryButton", "AGAIN", palette::kLime, AnchorPreset::BottomCenter, {-270.0f, 190.0f},
                {460.0f, 130.0f})
         ->onClick.AddPersistentListener(&c, &GameplayController::RestartGame);
