@@ -1,7 +1,9 @@
 #include "content/front_end_ui.hpp"
 
 #include "content/keyboard_shortcuts.hpp"
+#include "content/sound_bank.hpp"
 #include "content/textures.hpp"
+#include "platform/animation/animator.hpp"
 #include "frontend/fps_display.hpp"
 #include "platform/ui/image.hpp"
 
@@ -62,6 +64,26 @@ GameObject* Indicator(Transform* parent, std::string name, std::string_view labe
     Label(tag->transform(), "Text", label, 40, palette::kWhite, AnchorPreset::StretchAll, {}, {});
     static_cast<RectTransform*>(tag->transform()->GetChild(0))->Stretch();
     return tag;
+}
+
+AudioSource* ButtonSound(GameObject* owner, std::string_view clip) {
+    GameObject* go = GameObject::Create(std::string(clip), owner->transform());
+    auto* source = go->AddComponent<AudioSource>();
+    source->clip = SoundBank::Get(clip);
+    source->playOnAwake = false;
+    return source;
+}
+
+void AddNoVideoAnimation(GameObject* button) {
+    auto* animator = button->AddComponent<Animator>();
+    auto idle = std::make_shared<AnimationClip>();
+    idle->name = "Idle";
+    idle->length = 1.0f;
+    auto shake = std::make_shared<AnimationClip>();
+    shake->name = "NoVideoAnim";
+    shake->length = 0.5f;
+    animator->AddState("Idle", idle);
+    animator->AddState("NoVideoAnim", shake);
 }
 
 void AddFrameCounter() {

@@ -6,6 +6,7 @@
 #include "content/ui_kit.hpp"
 #include "platform/ui/canvas_group.hpp"
 #include "platform/graphics/material.hpp"
+#include "platform/audio/audio.hpp"
 #include "platform/core/object.hpp"
 
 #include <string>
@@ -42,6 +43,11 @@ GameObject* DialogCard(Transform* parent, std::string_view title, Vector2 size,
 Text* CoinCounter(Transform* parent, std::string name, AnchorPreset anchor, Vector2 position);
 // A text on a coloured tag, shown for one state of a setting (an "ON" or "OFF" badge).
 GameObject* Indicator(Transform* parent, std::string name, std::string_view label, Color color, Vector2 position);
+
+// A child of `owner` that plays this sound bank clip when asked, not on its own.
+AudioSource* ButtonSound(GameObject* owner, std::string_view clip);
+// An animator on a video button with the state it plays when no video is ready ("NoVideoAnim").
+void AddNoVideoAnimation(GameObject* button);
 
 // The frame counter in the corner of every later screen; made once, by the splash.
 void AddFrameCounter();

@@ -158,14 +158,6 @@ void BuildSnapshotFrame(Transform* screen, TakeRender* render) {
     render->_Image = frame->GetComponent<Image>();
 }
 
-AudioSource* Sfx(GameObject* owner, std::string_view clip) {
-    GameObject* go = GameObject::Create(std::string(clip), owner->transform());
-    auto* source = go->AddComponent<AudioSource>();
-    source->clip = SoundBank::Get(clip);
-    source->playOnAwake = false;
-    return source;
-}
-
 // A stat row: its name, a bar filled by the controller, and the value text.
 void StatRow(Transform* parent, const char* name, float y, Ref<Image>& bar, Ref<Text>& value, Color color) {
     Label(parent, std::string(name) + "Label", name, 28, palette::kWhite, AnchorPreset::TopLeft, {30, y},
@@ -235,15 +227,7 @@ void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject, 
                                {900, 100}, 40);
     video->onClick.AddPersistentListener(garage, &Tolva_PlayerSelection::CheckVideoStatus);
     garage->videoCount = video->transform()->Find("Text")->gameObject()->GetComponent<Text>();
-    auto* shake = video->gameObject()->AddComponent<Animator>();
-    auto idle = std::make_shared<AnimationClip>();
-    idle->name = "Idle";
-    idle->length = 1.0f;
-    auto noVideo = std::make_shared<AnimationClip>();
-    noVideo->name = "NoVideoAnim";
-    noVideo->length = 0.5f;
-    shake->AddState("Idle", idle);
-    shake->AddState("NoVideoAnim", noVideo);
+    AddNoVideoAnimation(video->gameObject());
     garage->vehicleWatchVideoBtn = video->gameObject();
     BuildSnapshotFrame(s, photo);
     ui.notEnoughCoins = Label(s, "NotEnoughCoins", "NOT ENOUGH COINS", 40, palette::kCherry,
@@ -281,11 +265,11 @@ void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject, 
     ui.loadingPanel = loading;
 
     PlayerSelection_Sounds& sounds = garage->soundProps;
-    sounds.defaultBtnSFX = Sfx(controllerObject, SoundBank::kClick);
-    sounds.selectionBtnSFX = Sfx(controllerObject, SoundBank::kClick);
-    sounds.nextBtnSFX = Sfx(controllerObject, SoundBank::kClick);
-    sounds.backBtnSFX = Sfx(controllerObject, SoundBank::kClickBack);
-    sounds.purchasingSFX = Sfx(controllerObject, SoundBank::kCoin);
+    sounds.defaultBtnSFX = ButtonSound(controllerObject, SoundBank::kClick);
+    sounds.selectionBtnSFX = ButtonSound(controllerObject, SoundBank::kClick);
+    sounds.nextBtnSFX = ButtonSound(controllerObject, SoundBank::kClick);
+    sounds.backBtnSFX = ButtonSound(controllerObject, SoundBank::kClickBack);
+    sounds.purchasingSFX = ButtonSound(controllerObject, SoundBank::kCoin);
 }
 
 void BuildGarage() {

@@ -35,14 +35,6 @@ const SkyChoice kSkyChoices[] = {{"DAY", Color::FromBytes(60, 140, 255), 1},
                                  {"SUNSET", Color::FromBytes(255, 150, 80), 2},
                                  {"NIGHT", Color::FromBytes(44, 54, 130), 3}};
 
-AudioSource* Sfx(GameObject* owner, std::string_view clip) {
-    GameObject* go = GameObject::Create(std::string(clip), owner->transform());
-    auto* source = go->AddComponent<AudioSource>();
-    source->clip = SoundBank::Get(clip);
-    source->playOnAwake = false;
-    return source;
-}
-
 void BuildLevelCards(Tolva_LevelSelection* selection, Transform* panel, int cards) {
     GameObject* content = GameObject::Create<RectTransform>("LevelsContent", panel);
     Place(content, AnchorPreset::MiddleCenter, {0, -20}, {1700, 520});
@@ -214,11 +206,11 @@ void BuildLevelSelection() {
     selection->availableColor = palette::kSunYellow;
     selection->modeNames.assign(std::begin(kModeNames), std::end(kModeNames));
     LevelSelection_Sounds& sounds = selection->soundProps;
-    sounds.defaultBtnSFX = Sfx(controllerObject, SoundBank::kClick);
-    sounds.selectionBtnSFX = Sfx(controllerObject, SoundBank::kClick);
-    sounds.nextBtnSFX = Sfx(controllerObject, SoundBank::kClick);
-    sounds.backBtnSFX = Sfx(controllerObject, SoundBank::kClickBack);
-    sounds.buyingBtnSFX = Sfx(controllerObject, SoundBank::kCoin);
+    sounds.defaultBtnSFX = ButtonSound(controllerObject, SoundBank::kClick);
+    sounds.selectionBtnSFX = ButtonSound(controllerObject, SoundBank::kClick);
+    sounds.nextBtnSFX = ButtonSound(controllerObject, SoundBank::kClick);
+    sounds.backBtnSFX = ButtonSound(controllerObject, SoundBank::kClickBack);
+    sounds.buyingBtnSFX = ButtonSound(controllerObject, SoundBank::kCoin);
 
     CanvasGroup* screen = ScreenLayer(canvas, "LevelScreen");
     Transform* s = screen->transform();

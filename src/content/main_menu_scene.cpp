@@ -206,15 +206,7 @@ void BuildCoinBonus(Tolva_MainMenu* menu, Transform* menuPanel, Transform* canva
           {0, 24}, {380, 100}, TextAnchor::MiddleCenter, FontStyle::Normal);
     Button* watch = MakeButton(offer->transform(), "CoinBonusButton", "WATCH", palette::kHotOrange,
                                AnchorPreset::BottomCenter, {0, 30}, {300, 100}, 42);
-    auto* shake = watch->gameObject()->AddComponent<Animator>();
-    auto idle = std::make_shared<AnimationClip>();
-    idle->name = "Idle";
-    idle->length = 1.0f;
-    auto noVideo = std::make_shared<AnimationClip>();
-    noVideo->name = "NoVideoAnim";
-    noVideo->length = 0.5f;
-    shake->AddState("Idle", idle);
-    shake->AddState("NoVideoAnim", noVideo);
+    AddNoVideoAnimation(watch->gameObject());
     auto* wall = offer->AddComponent<Tolva_OfferWall>();
     Rewarded_Videos_Properties entry;
     entry.rewardType = Rewarded_Videos_Properties::RewardType::coinsBoost;

@@ -20,19 +20,6 @@ using namespace ui;
 constexpr const char* kGameLinks[] = {"https://tolvastunts.example.com/games/rally",
                                       "https://tolvastunts.example.com/games/drift"};
 
-// An animator with the state a video button plays when no video is ready.
-void AddNoVideoAnimation(GameObject* button) {
-    auto* animator = button->AddComponent<Animator>();
-    auto idle = std::make_shared<AnimationClip>();
-    idle->name = "Idle";
-    idle->length = 1.0f;
-    auto shake = std::make_shared<AnimationClip>();
-    shake->name = "NoVideoAnim";
-    shake->length = 0.5f;
-    animator->AddState("Idle", idle);
-    animator->AddState("NoVideoAnim", shake);
-}
-
 // A tab button: child 0 is its highlight, child 1 its label.
 GameObject* TabButton(Transform* parent, const char* name, const char* label, Vector2 position, Tolva_StoreManager* store,
                       int index) {

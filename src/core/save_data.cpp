@@ -162,6 +162,21 @@ SaveData& SaveData::Instance() {
     return *slot;
 }
 
+int* UnlockCounter(SaveData& save, int mode) {
+    switch (mode) {
+    case 0:
+        return &save.GTLevelsUnlocked;
+    case 1:
+        return &save.MegaLevelsUnlocked;
+    case 2:
+        return &save.ImpossibleLevelsUnlocked;
+    case 3:
+        return &save.MultiplayerLevelsUnlocked;
+    default:
+        return nullptr;
+    }
+}
+
 void SaveData::ResetForTests() {
     // In place, so references held by tests and scenes stay valid.
     Instance() = SaveData();

@@ -69,4 +69,8 @@ public:
     int LoadFrom(const nlohmann::ordered_json& object);
 };
 
+// The stunt mode's unlock counter in the record (0 GT, 1 Mega ramp, 2 Impossible, 3 Multiplayer), or
+// nullptr for any other mode.
+int* UnlockCounter(SaveData& save, int mode);
+
 } // namespace tolva

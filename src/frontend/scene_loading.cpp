@@ -1,5 +1,8 @@
 #include "frontend/scene_loading.hpp"
 
+#include "core/game_manager.hpp"
+#include "core/tolva_save_load.hpp"
+#include "platform/audio/audio.hpp"
 #include "platform/core/engine.hpp"
 
 #include <memory>
@@ -18,6 +21,19 @@ Sequence LoadSceneWithBar(Component& /*owner*/, std::string scene, Ref<Image> ba
             bar->SetFillAmount(LoadingBarFill(operation->progress));
         }
         co_await nextFrame;
+    }
+}
+
+void BeginFrontEndScreen() {
+    Time::SetTimeScale(1.0f);
+    AudioListener::SetPause(false);
+    GameManager& session = GameManager::Instance();
+    session.stopPlaying = false;
+    session.showStats = false;
+    session.isFinished = false;
+    if (!session.Initialized) {
+        session.Initialized = true;
+        Tolva_SaveLoad::LoadProgress();
     }
 }
 

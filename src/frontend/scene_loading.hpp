@@ -35,6 +35,11 @@ float LoadingBarFill(float progress);
 // done. The sequence belongs to `owner`.
 Sequence LoadSceneWithBar(Component& owner, std::string scene, Ref<Image> bar);
 
+// What every front-end screen does as it starts: normal speed, sound unpaused (the screen then applies
+// the sound setting), the level's out-of-play flags cleared, and the saved progress loaded if no scene
+// of this process has loaded it yet.
+void BeginFrontEndScreen();
+
 // Shows or hides an object if the reference is set.
 void ShowIfSet(const Ref<GameObject>& object, bool visible);
 

@@ -19,31 +19,10 @@ std::string TwoDigits(int n) {
     return n >= 1 && n <= 9 ? "0" + std::to_string(n) : std::to_string(n);
 }
 
-int* UnlockCounter(SaveData& save, int mode) {
-    switch (mode) {
-    case 0:
-        return &save.GTLevelsUnlocked;
-    case 1:
-        return &save.MegaLevelsUnlocked;
-    case 2:
-        return &save.ImpossibleLevelsUnlocked;
-    case 3:
-        return &save.MultiplayerLevelsUnlocked;
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 void Tolva_LevelSelection::Start() {
-    Time::SetTimeScale(1.0f);
-    AudioListener::SetPause(false);
-    GameManager& session = GameManager::Instance();
-    if (!session.Initialized) {
-        session.Initialized = true;
-        Tolva_SaveLoad::LoadProgress();
-    }
+    BeginFrontEndScreen();
     ShowCoins();
     SetupSkies();
     LevelSelectionSettings();

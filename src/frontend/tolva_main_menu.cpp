@@ -21,16 +21,7 @@ void Show(const Ref<GameObject>& object, bool visible) {
 } // namespace
 
 void Tolva_MainMenu::Start() {
-    Time::SetTimeScale(1.0f);
-    AudioListener::SetPause(false);
-    GameManager& session = GameManager::Instance();
-    session.stopPlaying = false;
-    session.showStats = false;
-    session.isFinished = false;
-    if (!session.Initialized) {
-        session.Initialized = true;
-        Tolva_SaveLoad::LoadProgress();
-    }
+    BeginFrontEndScreen();
     InitializeUI();
     SettingsAdjustment();
     Tolva_AdsManager::HideBanner();

@@ -30,16 +30,7 @@ std::string WholeNumber(float value) {
 } // namespace
 
 void Tolva_PlayerSelection::Start() {
-    Time::SetTimeScale(1.0f);
-    AudioListener::SetPause(false);
-    GameManager& session = GameManager::Instance();
-    session.stopPlaying = false;
-    session.showStats = false;
-    session.isFinished = false;
-    if (!session.Initialized) {
-        session.Initialized = true;
-        Tolva_SaveLoad::LoadProgress();
-    }
+    BeginFrontEndScreen();
     ShowIfSet(vehicleGarage, true);
     SetInitialValues();
     PlayerSelectionSettings();

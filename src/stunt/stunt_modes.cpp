@@ -42,19 +42,4 @@ std::string LevelEventName(int mode, int levelIndex, std::string_view suffix) {
     return std::string(prefix) + std::to_string(levelIndex + 1) + std::string(suffix);
 }
 
-int* UnlockCounter(SaveData& save, int mode) {
-    switch (mode) {
-    case 0:
-        return &save.GTLevelsUnlocked;
-    case 1:
-        return &save.MegaLevelsUnlocked;
-    case 2:
-        return &save.ImpossibleLevelsUnlocked;
-    case 3:
-        return &save.MultiplayerLevelsUnlocked;
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace tolva

@@ -7,7 +7,6 @@
 
 namespace tolva {
 
-class SaveData;
 
 inline constexpr int kStuntModeCount = 4;
 
@@ -18,7 +17,5 @@ std::string_view ModeCompletedEvent(int mode);
 // The prefix, the 1-based level number and the suffix ("gt_stunts_level_3_started"); empty for a mode
 // outside 0..3, which logs nothing.
 std::string LevelEventName(int mode, int levelIndex, std::string_view suffix);
-// The mode's unlock counter in the progress record, or nullptr for a mode outside 0..3.
-int* UnlockCounter(SaveData& save, int mode);
 
 } // namespace tolva

@@ -20,7 +20,7 @@
 #include "platform/ui/input_field.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui_raycast.hpp"
-#include "support/test_ad_manager.hpp"
+#include "support/rewarded_video_ads.hpp"
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@
 namespace tolva {
 namespace {
 
-using test::TestAdManager;
+using test::RewardedVideoAds;
 using test::TestWorld;
 
 class FrontEndScenes : public ::testing::Test {
@@ -66,8 +66,8 @@ protected:
         world.Step(2);
     }
     // The ad manager lives in the scene, as the real one does after the first scene.
-    TestAdManager* AddAds() {
-        auto* ads = GameObject::Create("Ads")->AddComponent<TestAdManager>();
+    RewardedVideoAds* AddAds() {
+        auto* ads = GameObject::Create("Ads")->AddComponent<RewardedVideoAds>();
         AdManagerApi::Register(ads);
         return ads;
     }
@@ -206,7 +206,7 @@ TEST_F(FrontEndScenes, VideosUnlockTheCarTheyWereWatchedForAcrossVisits) {
     ASSERT_GT(cars[1].videoCount, 1);
     const int needed = cars[1].videoCount;
     Open(Scenes::MyPlayerSelection);
-    TestAdManager* ads = AddAds();
+    RewardedVideoAds* ads = AddAds();
     Press("NextVehicle");
     Press("WatchVideoButton");
     ASSERT_TRUE(ads->rewardPending());
@@ -484,7 +484,7 @@ TEST_F(FrontEndScenes, AResetAsksFirstThenWipesTheProgressAndEveryScreenShowsIt)
 
 TEST_F(FrontEndScenes, TheStoreCountsItsOffersPaysThemAndKeepsTheOfferThatWasAsked) {
     Open(Scenes::MyMainMenu);
-    TestAdManager* ads = AddAds();
+    RewardedVideoAds* ads = AddAds();
     Press("Store");
     Tolva_StoreManager* store = Menu()->storeManager.get();
     EXPECT_EQ(SaveData::Instance().rewardedInfo.rewardVideoCount.size(), 3u) << "a new record gets its counters";
@@ -535,7 +535,7 @@ TEST_F(FrontEndScenes, ClosingTheStoreKeepsSoundOffWhenThePlayerSwitchedItOff) {
 
 TEST_F(FrontEndScenes, TheCoinBonusOfferPaysTheMenuOnce) {
     Open(Scenes::MyMainMenu);
-    TestAdManager* ads = AddAds();
+    RewardedVideoAds* ads = AddAds();
     world.StepSeconds(1.2);
     Press("CoinBonusButton");
     ads->PayReward();

@@ -15,12 +15,6 @@ namespace {
 
 class SpecialLevelTest : public ::testing::TestWithParam<int>, public test::ShippedLevelFixture {};
 
-int* Counter(SaveData& save, int mode) {
-    int* counters[] = {&save.GTLevelsUnlocked, &save.MegaLevelsUnlocked, &save.ImpossibleLevelsUnlocked,
-                       &save.MultiplayerLevelsUnlocked};
-    return counters[mode];
-}
-
 TEST_P(SpecialLevelTest, IsPlayedOnItsOwnAndWonByTheAutopilot) {
     const SpecialLevelData& event = SpecialLevels()[static_cast<std::size_t>(GetParam())];
     GameManager::Instance().selectedSpecialLevel = GetParam();
@@ -35,7 +29,7 @@ TEST_P(SpecialLevelTest, IsPlayedOnItsOwnAndWonByTheAutopilot) {
     world.StepSeconds(3.0);
     SaveData& save = SaveData::Instance();
     EXPECT_GE(save.Coins, event.level.winReward);
-    EXPECT_EQ(*Counter(save, event.mode), 1) << "an event opens no level of the mode it is played in";
+    EXPECT_EQ(*UnlockCounter(save, event.mode), 1) << "an event opens no level of the mode it is played in";
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, SpecialLevelTest,

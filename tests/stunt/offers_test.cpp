@@ -11,6 +11,7 @@
 #include "stunt/tolva_game_controller.hpp"
 #include "stunt/tolva_offer_wall.hpp"
 
+#include "support/rewarded_video_ads.hpp"
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>
@@ -21,46 +22,9 @@
 namespace tolva {
 namespace {
 
+using test::RewardedVideoAds;
 using test::TestWorld;
 using RewardType = Rewarded_Videos_Properties::RewardType;
-
-// An ad manager with one rewarded video that pays a few frames after it is shown, as a network would.
-class TestAdManager : public AdManagerApi {
-public:
-    bool videoReady = true;
-    bool paysReward = true;
-    int payAfterFrames = 1;
-    int videosShown = 0;
-
-    void Update() override {
-        if (m_pending && --m_framesLeft <= 0) {
-            BoundAction reward = std::move(m_pending);
-            m_pending = BoundAction();
-            if (paysReward) {
-                reward();
-            }
-        }
-    }
-
-    bool isInterstitialAdsLoaded() override { return false; }
-    void ShowInterstitialAds() override {}
-    void ShowPrimaryBanner() override {}
-    void HidePrimaryBanner() override {}
-    void showAdaptiveBanner() override {}
-    void hideAdaptiveBanner() override {}
-    bool IsRewardedVideoesAvailable() override { return videoReady; }
-    void ShowRewardedVideo(BoundAction rewardedFuction) override {
-        ++videosShown;
-        m_pending = std::move(rewardedFuction);
-        m_framesLeft = payAfterFrames;
-    }
-    bool isRewardedInterstitialAdReady() override { return false; }
-    void ShowRewardedInterstitialAd(BoundAction, BoundAction) override {}
-
-private:
-    BoundAction m_pending;
-    int m_framesLeft = 0;
-};
 
 enum class Screen { Level, MainMenu };
 
@@ -93,7 +57,7 @@ struct OfferOptions {
 // and either a level controller with a car to revive or the main menu.
 struct OfferScene {
     std::unique_ptr<TestWorld> world;
-    TestAdManager* ads = nullptr;
+    RewardedVideoAds* ads = nullptr;
     Tolva_OfferWall* wall = nullptr;
     GameObject* panel = nullptr;
     GameObject* badge = nullptr;
@@ -123,7 +87,8 @@ OfferScene BuildOffers(const OfferOptions& options = {}) {
     SaveData::Instance().Coins = 1000;
 
     s.world->BuildScene("Offers", [&s, &options] {
-        s.ads = GameObject::Create("Ads")->AddComponent<TestAdManager>();
+        s.ads = GameObject::Create("Ads")->AddComponent<RewardedVideoAds>();
+        s.ads->payAfterFrames = 1;
         s.ads->videoReady = options.videoReady;
         AdManagerApi::Register(s.ads);
 

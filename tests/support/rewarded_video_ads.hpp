@@ -1,7 +1,8 @@
 #pragma once
 
 // An ad manager for screen tests: rewarded videos are ready or not as the test says, and a shown
-// video pays only when the test lets the network deliver its reward, as a real one does a moment later.
+// video pays a moment later, as a real network's does: when the test lets it, or by itself a number of
+// frames after it was shown.
 
 #include "core/ad_services.hpp"
 
@@ -9,9 +10,13 @@
 
 namespace tolva::test {
 
-class TestAdManager : public AdManagerApi {
+class RewardedVideoAds : public AdManagerApi {
 public:
     bool videoReady = true;
+    // Frames after which a shown video ends by itself; -1 waits for PayReward or CloseWithoutReward.
+    int payAfterFrames = -1;
+    // Whether a video that ends by itself pays (false: the player closed it early).
+    bool paysReward = true;
     int videosShown = 0;
     int interstitialsShown = 0;
 
@@ -26,6 +31,15 @@ public:
     // The player closes the video before it pays.
     void CloseWithoutReward() { m_pending = BoundAction(); }
 
+    void Update() override {
+        if (payAfterFrames >= 0 && m_pending && --m_framesLeft <= 0) {
+            BoundAction reward = std::exchange(m_pending, BoundAction());
+            if (paysReward) {
+                reward();
+            }
+        }
+    }
+
     bool isInterstitialAdsLoaded() override { return true; }
     void ShowInterstitialAds() override { ++interstitialsShown; }
     void ShowPrimaryBanner() override {}
@@ -36,12 +50,14 @@ public:
     void ShowRewardedVideo(BoundAction rewardedFuction) override {
         ++videosShown;
         m_pending = std::move(rewardedFuction);
+        m_framesLeft = payAfterFrames;
     }
     bool isRewardedInterstitialAdReady() override { return false; }
     void ShowRewardedInterstitialAd(BoundAction, BoundAction) override {}
 
 private:
     BoundAction m_pending;
+    int m_framesLeft = 0;
 };
 
 } // namespace tolva::test
