@@ -3,10 +3,10 @@
 #include "platform/graphics/camera.hpp"
 #include "platform/io/file_io.hpp"
 #include "platform/kits/cameras/follow_camera.hpp"
+#include "platform/kits/tweens/scenery_tween_animator.hpp"
 #include "platform/kits/vehicle/car_controller.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "platform/ui/text.hpp"
-#include "platform/kits/tweens/scenery_tween_animator.hpp"
 #include "stunt/finish_animation.hpp"
 #include "stunt/trigger_animations.hpp"
 
