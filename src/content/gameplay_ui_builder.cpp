@@ -14,10 +14,12 @@
 #include "platform/kits/input/steering_wheel.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
 #include "core/game_manager.hpp"
+#include "platform/physics/rigidbody.hpp"
 #include "stunt/tolva_game_controller.hpp"
 #include "stunt/tolva_offer_wall.hpp"
 #include "stunt/vehicle_manager.hpp"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -100,6 +102,27 @@ public:
         }
     }
     void Refs(RefVisitor& v) override { v(text, backdrop); }
+};
+
+// The speedometer: the player's car's speed in km/h, rounded so the digits hold still at a steady pace.
+class Speedometer : public Component {
+public:
+    Ref<Text> readout;
+
+    void Update() override {
+        const Tolva_GameController* level = Tolva_GameController::instance.get();
+        const GameObject* car = level != nullptr ? level->activeCar.get() : nullptr;
+        const auto* body = car != nullptr ? car->GetComponent<Rigidbody>() : nullptr;
+        if (!readout || body == nullptr) {
+            return;
+        }
+        const int kmh = static_cast<int>(std::lround(body->velocity().magnitude() * 3.6f));
+        const std::string text = std::to_string(kmh);
+        if (readout->text != text) {
+            readout->text = text;
+        }
+    }
+    void Refs(RefVisitor& v) override { v(readout); }
 };
 
 // The rescue button: the running level's player car goes back to its last checkpoint.
@@ -410,6 +433,16 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
           {200.0f, 70.0f}, TextAnchor::MiddleLeft);
     controller.coinsText = Label(pickups->transform(), "LevelCoins", "0", 52, palette::kSunYellow,
                                  AnchorPreset::MiddleRight, {-22.0f, 0.0f}, {110.0f, 80.0f}, TextAnchor::MiddleRight);
+
+    // Bottom centre, between the thumbs: the speedometer.
+    GameObject* speedo =
+        Panel(hud, "Speedometer", AnchorPreset::BottomCenter, {0.0f, 40.0f}, {340.0f, 130.0f}, palette::kNight);
+    speedo->GetComponent<Image>()->raycastTarget = false;
+    Text* speed = Label(speedo->transform(), "Speed", "0", 80, palette::kWhite, AnchorPreset::MiddleLeft,
+                        {20.0f, 0.0f}, {190.0f, 110.0f}, TextAnchor::MiddleRight);
+    Label(speedo->transform(), "Unit", "KM/H", 36, palette::kSunYellow, AnchorPreset::MiddleRight, {-20.0f, -12.0f},
+          {110.0f, 60.0f}, TextAnchor::MiddleLeft);
+    speedo->AddComponent<Speedometer>()->readout = speed;
 
     // The stunt caption pops up under the counters, with the voice that goes with it.
     GameObject* voiceOver = GameObject::Create<RectTransform>("VoiceOver", hud);

@@ -542,6 +542,8 @@ const std::vector<Recipe>& Recipes() {
         {SoundBank::kVoiceImpressive, kEffectRate, FramesOf({1.0f}, kEffectRate),
          [] { return Sting({65, 69, 72}, 1.0f); }},
         {SoundBank::kVoiceRockOn, kEffectRate, FramesOf({0.8f}, kEffectRate), [] { return Sting({64, 67, 71}, 0.8f); }},
+        // A major triad climbing to a held top note, lower and longer than the captions' stings.
+        {SoundBank::kFanfare, kEffectRate, FramesOf({1.8f}, kEffectRate), [] { return Sting({60, 64, 67}, 1.8f); }},
         {SoundBank::kMusicMenu, kMusicRate, FramesOf(MusicShape(MenuSong()), kMusicRate),
          [] { return Music(MenuSong()); }},
         {SoundBank::kMusicRace, kMusicRate, FramesOf(MusicShape(RaceSong()), kMusicRate),

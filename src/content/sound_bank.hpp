@@ -31,6 +31,8 @@ public:
     static constexpr std::string_view kVoiceAmazing = "voice_amazing";
     static constexpr std::string_view kVoiceImpressive = "voice_impressive";
     static constexpr std::string_view kVoiceRockOn = "voice_rock_on";
+    // The win's fanfare as the car takes the flag.
+    static constexpr std::string_view kFanfare = "fanfare";
     // Music loops.
     static constexpr std::string_view kMusicMenu = "music_menu";
     static constexpr std::string_view kMusicRace = "music_race";

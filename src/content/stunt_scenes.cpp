@@ -3,6 +3,7 @@
 
 #include "content/stunt_scenes.hpp"
 
+#include "content/finish_moment.hpp"
 #include "content/gameplay_ui_builder.hpp"
 #include "content/keyboard_shortcuts.hpp"
 #include "content/level_furniture.hpp"
@@ -347,6 +348,8 @@ void BuildStuntScene(int mode) {
     sounds.nitroPickSFX = sound(SoundBank::kCoin);
     sounds.checkPointSFX = sound(SoundBank::kCheckpoint);
     sounds.cheerUpSFX = sound(SoundBank::kCheer, false, 0.8f);
+    // As the car takes the flag: a breath of slow motion and the fanfare, before the result panel.
+    controllerObject->AddComponent<FinishMoment>()->fanfare = sound(SoundBank::kFanfare, false, 0.9f);
     sounds.coinSound = sound(SoundBank::kCoin, false, 0.7f);
     sounds.bgmArr = {SoundBank::Get(SoundBank::kMusicRace), SoundBank::Get(SoundBank::kMusicMenu),
                      SoundBank::Get(SoundBank::kMusicEndless)};

@@ -1,4 +1,5 @@
 #include "content/count_up_text.hpp"
+#include "content/finish_moment.hpp"
 #include "content/race_position.hpp"
 #include "content/racing_line.hpp"
 #include "content/stunt_levels.hpp"
@@ -53,8 +54,22 @@ protected:
 TEST_F(FinishPayoffTest, AWinRollsTheRewardUpAndTheBalanceBehindThePanelIsTheNewOne) {
     StartLevel(kGT);
     const int before = SaveData::Instance().Coins;
+    // The speedometer reads the car's speed in km/h.
+    car()->GetComponent<Rigidbody>()->SetVelocity(car()->transform()->forward() * 20.0f);
+    world.Step();
+    const int kmh = std::stoi(GameObject::Find("Speedometer")->transform()->Find("Speed")->gameObject()->GetComponent<Text>()->text);
+    EXPECT_NEAR(kmh, 72, 4);
+
     ToFinish(*car());
+    // Taking the flag: a breath of slow motion and the fanfare, then back to full speed before the panel.
+    const auto* moment = FindObjectOfType<FinishMoment>();
+    ASSERT_NE(moment, nullptr);
+    ASSERT_TRUE(world.StepUntil([] { return Time::timeScale() < 0.5f; }, 60));
+    EXPECT_TRUE(moment->fanfare->isPlaying());
     const Gameplay_UI& ui = level()->gameplay_UI;
+    EXPECT_FALSE(ui.levelCompletePanel->activeInHierarchy());
+    world.StepSeconds(1.5);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
     ASSERT_TRUE(StepUntilShown(ui.levelCompletePanel, 10.0));
     const int after = SaveData::Instance().Coins;
     EXPECT_GT(after, before);
@@ -115,6 +130,7 @@ TEST_F(FinishPayoffTest, TheRaceShowsThePlaceLiveAndTheFinishNamesIt) {
     const Gameplay_UI& ui = level()->gameplay_UI;
     ASSERT_TRUE(StepUntilShown(ui.levelFailPanel, 10.0));
     EXPECT_EQ(shown->text, "2 / " + std::to_string(cars));
+    EXPECT_FALSE(FindObjectOfType<FinishMoment>()->fanfare->isPlaying()) << "no fanfare for second place";
     const Transform* reason = ui.levelFailPanel->transform()->Find("Frame/Card/Reason");
     ASSERT_NE(reason, nullptr);
     EXPECT_EQ(reason->gameObject()->GetComponent<Text>()->text, "A RIVAL FINISHED FIRST: YOU CAME 2ND");

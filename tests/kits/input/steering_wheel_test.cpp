@@ -1,6 +1,7 @@
 #include "platform/kits/input/steering_wheel.hpp"
 
 #include "platform/core/engine.hpp"
+#include "platform/core/input.hpp"
 #include "platform/kits/input/virtual_buttons.hpp"
 #include "platform/ui/rect_transform.hpp"
 
@@ -78,6 +79,19 @@ TEST_F(SteeringWheelTest, LetGoItTurnsBackToTheCentreAtItsSpeedAlsoWhilePaused) 
     EXPECT_EQ(Axis(), 0.0f);
     world.Step(5);
     EXPECT_EQ(Axis(), 0.0f) << "it stops at the centre";
+}
+
+TEST_F(SteeringWheelTest, KeyboardAndGamepadSteeringTurnThePictureButNotTheAxis) {
+    Input::SetAxisOverride("Horizontal", 0.5f);
+    world.Step();
+    // Half right: drawn a quarter turn clockwise, while the axis it publishes stays the finger's.
+    EXPECT_NEAR(wheel->wheelGraphic->localEulerAngles().z, 270.0f, 1e-3f);
+    EXPECT_EQ(Axis(), 0.0f);
+    // A finger on the wheel is what it shows.
+    wheel->PointerDown({200.0f, 100.0f});
+    world.Step();
+    EXPECT_NEAR(wheel->wheelGraphic->localEulerAngles().z, 0.0f, 1e-3f);
+    Input::ClearAxisOverride("Horizontal");
 }
 
 } // namespace

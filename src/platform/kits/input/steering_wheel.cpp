@@ -1,6 +1,7 @@
 #include "platform/kits/input/steering_wheel.hpp"
 
 #include "platform/core/engine.hpp"
+#include "platform/core/input.hpp"
 #include "platform/kits/input/virtual_buttons.hpp"
 #include "platform/ui/rect_transform.hpp"
 
@@ -81,7 +82,14 @@ float SteeringWheelControl::axisValue() const {
 void SteeringWheelControl::Publish() const {
     VirtualButtons::SetAxis(axisName, axisValue());
     if (wheelGraphic) {
-        wheelGraphic->SetLocalEulerAngles({0.0f, 0.0f, -m_angle});
+        // Keys and a gamepad steer the car too: the picture turns with them while no finger holds it,
+        // though only a finger's turn goes out on the axis.
+        float shown = m_angle;
+        if (!m_held) {
+            const float limit = std::fabs(maximumSteeringAngle);
+            shown = Mathf::Clamp(m_angle + Input::GetAxis("Horizontal") * limit, -limit, limit);
+        }
+        wheelGraphic->SetLocalEulerAngles({0.0f, 0.0f, -shown});
     }
 }
 
