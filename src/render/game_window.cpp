@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <vector>
 
 namespace tolva {
 
@@ -25,8 +26,9 @@ std::optional<int> ParseSide(std::string_view text) {
 
 constexpr int kAutoSamples = 4;
 
-// Mesa's and other CPU rasterisers, asked of the context that is current.
-bool SoftwareRenderer() {
+} // namespace
+
+bool IsSoftwareRenderer() {
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string renderer = name != nullptr ? name : "";
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
@@ -36,8 +38,6 @@ bool SoftwareRenderer() {
     }
     return false;
 }
-
-} // namespace
 
 std::optional<WindowSize> ParseWindowSize(std::string_view text) {
     const auto split = text.find_first_of("xX");
@@ -74,10 +74,15 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
         flags |= SDL_WINDOW_HIDDEN;
     }
     std::unique_ptr<GameWindow> window(new GameWindow());
-    // With the samples asked for first; a driver that cannot give them gets a plain framebuffer.
+    // With the samples asked for first; a driver that cannot give them gets a plain framebuffer. The
+    // automatic choice opens a plain window first: a software renderer keeps it (it would drop the
+    // samples anyway, and a second window costs it a tenth of a second of start-up), a graphics card
+    // then gets the multisampled one.
     const bool automatic = settings.antialiasing == kAutoAntialiasing;
     const int wanted = automatic ? kAutoSamples : std::clamp(settings.antialiasing, 0, 16);
-    for (const int samples : {wanted, 0}) {
+    const std::vector<int> attempts = automatic ? std::vector<int>{0, wanted, 0} : std::vector<int>{wanted, 0};
+    for (std::size_t attempt = 0; attempt < attempts.size(); ++attempt) {
+        const int samples = attempts[attempt];
         if (window->m_context != nullptr) {
             break;
         }
@@ -90,10 +95,13 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Settings& settings, std::stri
             continue;
         }
         window->m_context = SDL_GL_CreateContext(window->m_window);
-        if (window->m_context != nullptr && samples > 1 && automatic && SoftwareRenderer()) {
-            // Multisampling in software costs about half the frame rate: the automatic choice drops it.
+        if (window->m_context != nullptr && automatic && attempt == 0 && !IsSoftwareRenderer()) {
+            // Multisampling in software costs about half the frame rate; on a graphics card it is cheap.
             SDL_GL_DeleteContext(window->m_context);
             window->m_context = nullptr;
+            SDL_DestroyWindow(window->m_window);
+            window->m_window = nullptr;
+            continue;
         }
         if (window->m_context == nullptr) {
             if (error.empty()) {

@@ -22,6 +22,9 @@ std::optional<WindowSize> ParseWindowSize(std::string_view text);
 
 inline constexpr int kAutoAntialiasing = -1;
 
+// Mesa's and other CPU rasterisers, asked of the context that is current.
+bool IsSoftwareRenderer();
+
 class GameWindow {
 public:
     struct Settings {

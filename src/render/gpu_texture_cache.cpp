@@ -1,5 +1,7 @@
 #include "render/gpu_texture_cache.hpp"
 
+#include "render/game_window.hpp"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -14,6 +16,11 @@ constexpr float kAnisotropy = 8.0f;
 
 float Anisotropy() {
     static const float level = [] {
+        // A CPU rasteriser samples anisotropically off its fast path: even 2x took a GT level from 45 to
+        // 7 frames a second on four threads, so there the far stripes soften instead.
+        if (IsSoftwareRenderer()) {
+            return 1.0f;
+        }
         if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") &&
             !epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
             return 1.0f;
