@@ -135,6 +135,10 @@ struct SimulatedAdNetworks::Impl {
         }
         return true;
     }
+    double Roll() { return net.Roll(); }
+    void Present(ShownAd ad, double skipAt, std::function<bool(bool)> onClose) {
+        net.Present(std::move(ad), skipAt, std::move(onClose));
+    }
     double SkipAt(const AdFormatBehaviour& how, double now) {
         return net.Roll() < how.skip && how.skipAfter < how.duration ? now + how.skipAfter : -1.0;
     }
@@ -212,18 +216,20 @@ struct SimulatedAdNetworks::Impl {
     std::vector<std::weak_ptr<Banner>> bannerViews;
 };
 
-struct SimulatedAdNetworks::Impl::Interstitial : PrimaryInterstitialAd,
-                                                 std::enable_shared_from_this<Interstitial> {
-    Interstitial(Impl& owner, std::string unit) : impl(owner), unitId(std::move(unit)) {}
+// What the interstitial and the rewarded ad share: loading, the refusals of a show, the screen and the
+// notices of its end. `Self` raises its own reward notice.
+template <class Sdk, class Self, AdFormat kFormat>
+struct LoadableAd : Sdk, std::enable_shared_from_this<Self> {
+    LoadableAd(SimulatedAdNetworks::Impl& owner, std::string unit) : impl(owner), unitId(std::move(unit)) {}
     void LoadAd(const AdRequest&) override {
         if (destroyed) {
             return;
         }
-        ++impl.loads[0][static_cast<std::size_t>(AdFormat::Interstitial)];
-        const AdFormatBehaviour& how = impl.How(AdNetworkId::Primary, AdFormat::Interstitial);
-        const bool fills = impl.net.Roll() < how.fill;
+        ++impl.loads[0][static_cast<std::size_t>(kFormat)];
+        const AdFormatBehaviour& how = impl.How(AdNetworkId::Primary, kFormat);
+        const bool fills = impl.Roll() < how.fill;
         const AdError error = PrimaryLoadError(how.failure);
-        impl.PostFor(shared_from_this(), how.latency, [fills, error](Interstitial& self) {
+        impl.PostFor(this->shared_from_this(), how.latency, [fills, error](Self& self) {
             self.loaded = fills;
             if (fills) {
                 self.OnAdLoaded.Raise();
@@ -237,27 +243,40 @@ struct SimulatedAdNetworks::Impl::Interstitial : PrimaryInterstitialAd,
         if (destroyed) {
             return;
         }
-        auto self = shared_from_this();
-        auto fail = [](Interstitial& ad, const AdError& error) { ad.OnAdFailedToShow.Raise(error); };
-        if (impl.RefuseShow(self, loaded, AdFormat::Interstitial, fail)) {
-            loaded = false;
+        std::shared_ptr<Self> self = this->shared_from_this();
+        auto fail = [](Self& ad, const AdError& error) { ad.OnAdFailedToShow.Raise(error); };
+        const bool refused = impl.RefuseShow(self, loaded, kFormat, fail);
+        loaded = false;
+        if (refused) {
             return;
         }
-        loaded = false;
-        const AdFormatBehaviour& how = impl.How(AdNetworkId::Primary, AdFormat::Interstitial);
-        ShownAd shown = impl.MakeShown(AdNetworkId::Primary, AdFormat::Interstitial, unitId, false);
-        Impl& owner = impl;
-        impl.net.Present(shown, impl.SkipAt(how, shown.beganAt), [&owner, self, how](bool) {
-            return owner.PostEnd(self, how, false, [](Interstitial& ad) { ad.OnAdClosed.Raise(); },
-                                 [](Interstitial&) {});
+        constexpr bool rewarded = kFormat == AdFormat::Rewarded;
+        const AdFormatBehaviour& how = impl.How(AdNetworkId::Primary, kFormat);
+        ShownAd shown = impl.MakeShown(AdNetworkId::Primary, kFormat, unitId, rewarded);
+        SimulatedAdNetworks::Impl& owner = impl;
+        impl.Present(shown, impl.SkipAt(how, shown.beganAt), [&owner, self, how](bool watched) {
+            return owner.PostEnd(
+                self, how, rewarded && watched, [](Self& ad) { ad.OnAdClosed.Raise(); },
+                [](Self& ad) { Self::RaiseReward(ad); });
         });
     }
     void Destroy() override { destroyed = true; }
 
-    Impl& impl;
+    SimulatedAdNetworks::Impl& impl;
     std::string unitId;
     bool loaded = false;
     bool destroyed = false;
+};
+
+struct SimulatedAdNetworks::Impl::Interstitial
+    : LoadableAd<PrimaryInterstitialAd, Interstitial, AdFormat::Interstitial> {
+    using LoadableAd::LoadableAd;
+    static void RaiseReward(Interstitial&) {}
+};
+
+struct SimulatedAdNetworks::Impl::Rewarded : LoadableAd<PrimaryRewardedAd, Rewarded, AdFormat::Rewarded> {
+    using LoadableAd::LoadableAd;
+    static void RaiseReward(Rewarded& ad) { ad.OnUserEarnedReward.Raise(AdReward{"coins", 1.0}); }
 };
 
 struct SimulatedAdNetworks::Impl::Banner : PrimaryBannerView, std::enable_shared_from_this<Banner> {
@@ -317,54 +336,6 @@ struct SimulatedAdNetworks::Impl::Banner : PrimaryBannerView, std::enable_shared
     std::uint64_t view;
     bool loaded = false;
     bool visible = true;
-    bool destroyed = false;
-};
-
-struct SimulatedAdNetworks::Impl::Rewarded : PrimaryRewardedAd, std::enable_shared_from_this<Rewarded> {
-    Rewarded(Impl& owner, std::string unit) : impl(owner), unitId(std::move(unit)) {}
-    void LoadAd(const AdRequest&) override {
-        if (destroyed) {
-            return;
-        }
-        ++impl.loads[0][static_cast<std::size_t>(AdFormat::Rewarded)];
-        const AdFormatBehaviour& how = impl.How(AdNetworkId::Primary, AdFormat::Rewarded);
-        const bool fills = impl.net.Roll() < how.fill;
-        const AdError error = PrimaryLoadError(how.failure);
-        impl.PostFor(shared_from_this(), how.latency, [fills, error](Rewarded& self) {
-            self.loaded = fills;
-            if (fills) {
-                self.OnAdLoaded.Raise();
-            } else {
-                self.OnAdFailedToLoad.Raise(error);
-            }
-        });
-    }
-    bool IsLoaded() const override { return loaded && !destroyed; }
-    void Show() override {
-        if (destroyed) {
-            return;
-        }
-        auto self = shared_from_this();
-        auto fail = [](Rewarded& ad, const AdError& error) { ad.OnAdFailedToShow.Raise(error); };
-        if (impl.RefuseShow(self, loaded, AdFormat::Rewarded, fail)) {
-            loaded = false;
-            return;
-        }
-        loaded = false;
-        const AdFormatBehaviour& how = impl.How(AdNetworkId::Primary, AdFormat::Rewarded);
-        ShownAd shown = impl.MakeShown(AdNetworkId::Primary, AdFormat::Rewarded, unitId, true);
-        Impl& owner = impl;
-        impl.net.Present(shown, impl.SkipAt(how, shown.beganAt), [&owner, self, how](bool watched) {
-            return owner.PostEnd(
-                self, how, watched, [](Rewarded& ad) { ad.OnAdClosed.Raise(); },
-                [](Rewarded& ad) { ad.OnUserEarnedReward.Raise(AdReward{"coins", 1.0}); });
-        });
-    }
-    void Destroy() override { destroyed = true; }
-
-    Impl& impl;
-    std::string unitId;
-    bool loaded = false;
     bool destroyed = false;
 };
 
