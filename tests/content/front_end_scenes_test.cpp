@@ -547,6 +547,70 @@ TEST_F(FrontEndScenes, TheCoinBonusOfferPaysTheMenuOnce) {
     EXPECT_EQ(SaveData::Instance().Coins, 1000) << "each video pays once";
 }
 
+TEST_F(FrontEndScenes, EveryMemberTheScreensWriteComesBackAfterARelaunch) {
+    const auto& cars = Vehicles();
+    const auto& events = SpecialLevels();
+    SaveData& save = SaveData::Instance();
+    save.Coins = cars[1].price + events[0].price;
+    // The levels write these; the screens only read them.
+    save.LevelsUnlocked = 4;
+    save.GTLevelsUnlocked = 2;
+    save.MegaLevelsUnlocked = 3;
+    save.ImpossibleLevelsUnlocked = 2;
+    save.MultiplayerLevelsUnlocked = 3;
+
+    Open(Scenes::MyMainMenu);
+    RewardedVideoAds* ads = AddAds();
+    Press("Profile");
+    GameObject::Find("NameField")->GetComponent<InputField>()->AppendText("zoë");
+    Press("Avatar5");
+    Press("SaveProfile");
+    Press("Settings");
+    Press("Sound");
+    Press("Music");
+    Press("Vibration");
+    Press("WheelControls");
+    Press("CloseSettings");
+    Press("Store");
+    Press("WatchOffer1");
+    ads->PayReward();
+    world.Step();
+    Press("CloseStoreSuccess");
+    Press("WatchOffer2");
+    ads->PayReward();
+    world.Step();
+    Press("CloseStore");
+
+    Open(Scenes::MyPlayerSelection);
+    ads = AddAds();
+    Press("NextVehicle");
+    Press("BuyButton");
+    Press("BuyWithCoins");
+    Press("AcceptButton");
+    Press("NextVehicle");
+    Press("NextVehicle");
+    Press("WatchVideoButton");
+    ads->PayReward();
+    world.Step();
+
+    Open(Scenes::MyLevelSelection);
+    Press("Mode1");
+    Press("EventsButton");
+    Press("SpecialLevel1");
+    Press("BuyEvent");
+
+    const nlohmann::ordered_json before = save.ToJson();
+    const nlohmann::ordered_json fresh = SaveData().ToJson();
+    for (const auto& [member, value] : before.items()) {
+        EXPECT_NE(value, fresh[member]) << member << " still has its default: the round trip proves nothing";
+    }
+    EXPECT_EQ(before["ProfileName"], "ZOë");
+    EXPECT_EQ(before["rewardedInfo"]["rewardVideoCount"][1], 1);
+    EXPECT_EQ(before["rewardedInfo"]["vehicleVideoCount"][3], 1);
+    Relaunch();
+    EXPECT_EQ(SaveData::Instance().ToJson(), before);
+}
+
 TEST_F(FrontEndScenes, PlayLeavesForTheGarageOnceAndExitQuits) {
     Open(Scenes::MyMainMenu);
     Press("Exit");
