@@ -1,5 +1,7 @@
 // Components: their place on an object, enabling, and the sequences and delayed calls they own.
 
+#include "platform/core/component.hpp"
+
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
 

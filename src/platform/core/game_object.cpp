@@ -1,5 +1,7 @@
 // Game objects: creation in a scene or a template, components, activity, and lookups.
 
+#include "platform/core/game_object.hpp"
+
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
 

@@ -1,6 +1,8 @@
 // Transforms: local and world poses, the parent and child hierarchy.
 
-#include "platform/core/object.hpp"
+#include "platform/core/transform.hpp"
+
+#include "platform/core/game_object.hpp"
 #include "platform/io/log.hpp"
 
 #include <algorithm>

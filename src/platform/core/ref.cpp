@@ -1,4 +1,4 @@
-#include "platform/core/object.hpp"
+#include "platform/core/ref.hpp"
 
 #include <algorithm>
 
