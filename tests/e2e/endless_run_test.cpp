@@ -29,18 +29,36 @@ TEST(EndlessRun, EndsByItselfAndBanksEachRunsCoinsOnce) {
     // Every finished run was started; the last may still be running when the clock stops.
     EXPECT_TRUE(started == completed || started == completed + 1) << started << " started, " << completed << " ended";
 
-    const std::regex over(R"(autoplay: endless run over: coins (\d+), distance (\d+) m)");
+    // Each run's result line says what it earned and the wallet after banking it. Between two runs in a
+    // row the wallet grows by exactly the second run's coins; autoplay may tour the other scenes between
+    // visits, and what they pay is theirs.
+    const std::regex line(R"((autoplay: endless run over: coins (\d+), distance (\d+) m, hits left \d+, )"
+                          R"(wallet (\d+))|(scene: (\S+)))");
     int runs = 0;
     int coins = 0;
-    for (std::sregex_iterator it(run.output.begin(), run.output.end(), over), end; it != end; ++it) {
+    int lastWallet = 0;
+    bool inARow = true;
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        if (m[5].matched) {
+            inARow = inARow && m[6] == "Endless";
+            continue;
+        }
         ++runs;
-        coins += std::stoi((*it)[1]);
-        EXPECT_GT(std::stoi((*it)[2]), 300) << "the car should get well down the road before a run ends";
+        const int earned = std::stoi(m[2]);
+        const int wallet = std::stoi(m[4]);
+        coins += earned;
+        EXPECT_GT(std::stoi(m[3]), 300) << "the car should get well down the road before a run ends";
+        if (inARow) {
+            EXPECT_EQ(wallet, lastWallet + earned) << "run " << runs << " banked its coins once";
+        }
+        lastWallet = wallet;
+        inARow = true;
     }
     EXPECT_EQ(runs, completed);
     EXPECT_GT(coins, 0) << "the autopilot takes coins when it safely can";
     const auto save = nlohmann::json::parse(ReadFile(folder.path() / "SavedGame.json").value_or("{}"));
-    EXPECT_EQ(save["Coins"].get<int>(), coins);
+    EXPECT_GE(save["Coins"].get<int>(), lastWallet);
 }
 
 TEST(EndlessRun, AnUnknownModeIsRefused) {
