@@ -79,7 +79,7 @@ void AdOverlay::Awake() {
 void AdOverlay::Update() {
     // A player at a keyboard or gamepad closes the ad as with the button.
     if (fullScreen && fullScreen->activeSelf() &&
-        (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::JoystickB))) {
+        (Input::GetKeyDownWhileCaptured(KeyCode::Escape) || Input::GetKeyDownWhileCaptured(KeyCode::JoystickB))) {
         CloseAd();
     }
 }
@@ -94,6 +94,7 @@ void AdOverlay::LateUpdate() {
         fullScreen->SetActive(ad != nullptr);
     }
     SetInputCapture(ad != nullptr ? screenCanvas.get() : nullptr);
+    Input::SetCaptured(ad != nullptr);
     if (ad != nullptr) {
         const double left = networks.secondsLeft();
         const int seconds = static_cast<int>(std::ceil(left - 1e-6));
@@ -117,6 +118,7 @@ void AdOverlay::LateUpdate() {
 void AdOverlay::OnDestroy() {
     if (!m_duplicate) {
         SetInputCapture(nullptr);
+        Input::SetCaptured(false);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "content/process_services.hpp"
 #include "content/ui_kit.hpp"
 #include "core/tolva_ads_manager.hpp"
+#include "platform/core/input.hpp"
 #include "platform/io/application.hpp"
 #include "platform/kits/services/remote_config_client.hpp"
 #include "platform/kits/services/simulated_ad_networks.hpp"
@@ -17,6 +18,19 @@ namespace tolva {
 namespace {
 
 using test::TestWorld;
+
+// What a screen behind the ad reads of the keyboard, frame by frame.
+class KeyProbe : public Component {
+public:
+    bool escapeDown = false;
+    bool escapeHeld = false;
+    float steering = 0.0f;
+    void Update() override {
+        escapeDown = escapeDown || Input::GetKeyDown(KeyCode::Escape);
+        escapeHeld = Input::GetKey(KeyCode::Escape);
+        steering = Input::GetAxis("Horizontal");
+    }
+};
 
 // The game's own ad services over a screen with one button of its own.
 class AdOverlayTest : public ::testing::Test {
@@ -63,6 +77,33 @@ TEST_F(AdOverlayTest, AShownAdTakesEveryPressUntilItsCloseButtonGivesTheScreenBa
     EXPECT_EQ(SimulatedAdNetworks::Get().fullScreenAd(), nullptr);
     EXPECT_NE(FindButton("Behind"), nullptr);
     EXPECT_FALSE(SimulatedAdNetworks::Get().endedAds().back().watched) << "closed before its end";
+}
+
+TEST_F(AdOverlayTest, KeysPressedOverAnAdReachOnlyTheAdEvenWhileTheyAreStillHeldAfterItCloses) {
+    auto* probe = GameObject::Create("probe")->AddComponent<KeyProbe>();
+    Tolva_AdsManager::ShowInterstitial(PlaceholderName::OnPause, "Gameplay");
+    ASSERT_TRUE(world.StepUntil([] { return SimulatedAdNetworks::Get().fullScreenAd() != nullptr; }, 60));
+    world.Step();
+    Input::QueueKey(KeyCode::RightArrow, true);
+    world.Step();
+    EXPECT_EQ(probe->steering, 0.0f) << "no steering behind the ad";
+    // Escape is the close button of the keyboard; the level selection behind would leave on it.
+    Input::QueueKey(KeyCode::Escape, true);
+    world.Step();
+    EXPECT_EQ(SimulatedAdNetworks::Get().fullScreenAd(), nullptr);
+    world.Step(3);
+    EXPECT_FALSE(probe->escapeDown);
+    EXPECT_FALSE(probe->escapeHeld) << "a key held from the ad stays the ad's until released";
+    EXPECT_EQ(probe->steering, 0.0f);
+    Input::QueueKey(KeyCode::Escape, false);
+    Input::QueueKey(KeyCode::RightArrow, false);
+    world.Step();
+    Input::QueueKey(KeyCode::Escape, true);
+    Input::QueueKey(KeyCode::RightArrow, true);
+    world.Step();
+    EXPECT_TRUE(probe->escapeDown) << "a fresh press is the screen's again";
+    EXPECT_TRUE(probe->escapeHeld);
+    EXPECT_EQ(probe->steering, 1.0f);
 }
 
 TEST_F(AdOverlayTest, ABannerIsDrawnWhereItIsPlacedAtItsSizeWithItsBlackScreenBehind) {

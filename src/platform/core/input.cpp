@@ -30,6 +30,10 @@ struct State {
     bool verticalOverride = false;
     float horizontal = 0.0f;
     float vertical = 0.0f;
+    bool captured = false;
+    // Held when the capture ended: silent until released.
+    std::array<bool, kKeyCount> swallowed{};
+    std::array<bool, kMouseButtons> mouseSwallowed{};
 };
 
 State g_state;
@@ -39,24 +43,27 @@ std::size_t Index(KeyCode key) {
 }
 
 bool Held(KeyCode key) {
-    return g_state.held[Index(key)];
+    return g_state.held[Index(key)] && !g_state.swallowed[Index(key)];
 }
 
 } // namespace
 
 bool Input::GetKey(KeyCode key) {
-    return Index(key) < kKeyCount && g_state.held[Index(key)];
+    return !g_state.captured && Index(key) < kKeyCount && Held(key);
 }
 
 bool Input::GetKeyDown(KeyCode key) {
-    return Index(key) < kKeyCount && g_state.down[Index(key)];
+    return !g_state.captured && Index(key) < kKeyCount && g_state.down[Index(key)];
 }
 
 bool Input::GetKeyUp(KeyCode key) {
-    return Index(key) < kKeyCount && g_state.up[Index(key)];
+    return !g_state.captured && Index(key) < kKeyCount && g_state.up[Index(key)];
 }
 
 bool Input::anyKeyDown() {
+    if (g_state.captured) {
+        return false;
+    }
     for (bool d : g_state.down) {
         if (d) {
             return true;
@@ -66,6 +73,9 @@ bool Input::anyKeyDown() {
 }
 
 float Input::GetAxis(const char* name) {
+    if (g_state.captured) {
+        return 0.0f;
+    }
     if (std::strcmp(name, "Horizontal") == 0) {
         if (g_state.horizontalOverride) {
             return g_state.horizontal;
@@ -92,15 +102,35 @@ Vector2 Input::mousePosition() {
 }
 
 bool Input::GetMouseButton(int button) {
-    return button >= 0 && button < kMouseButtons && g_state.mouseHeld[static_cast<std::size_t>(button)];
+    const auto b = static_cast<std::size_t>(button);
+    return !g_state.captured && button >= 0 && button < kMouseButtons && g_state.mouseHeld[b] &&
+           !g_state.mouseSwallowed[b];
 }
 
 bool Input::GetMouseButtonDown(int button) {
-    return button >= 0 && button < kMouseButtons && g_state.mouseDown[static_cast<std::size_t>(button)];
+    return !g_state.captured && button >= 0 && button < kMouseButtons &&
+           g_state.mouseDown[static_cast<std::size_t>(button)];
 }
 
 bool Input::GetMouseButtonUp(int button) {
-    return button >= 0 && button < kMouseButtons && g_state.mouseUp[static_cast<std::size_t>(button)];
+    return !g_state.captured && button >= 0 && button < kMouseButtons &&
+           g_state.mouseUp[static_cast<std::size_t>(button)];
+}
+
+void Input::SetCaptured(bool captured) {
+    if (g_state.captured && !captured) {
+        g_state.swallowed = g_state.held;
+        g_state.mouseSwallowed = g_state.mouseHeld;
+    }
+    g_state.captured = captured;
+}
+
+bool Input::captured() {
+    return g_state.captured;
+}
+
+bool Input::GetKeyDownWhileCaptured(KeyCode key) {
+    return Index(key) < kKeyCount && g_state.down[Index(key)];
 }
 
 void Input::QueueKey(KeyCode key, bool down) {
@@ -158,7 +188,8 @@ void Input::BeginFrame() {
             if (e.down && !g_state.held[code]) {
                 g_state.down[code] = true;
             } else if (!e.down && g_state.held[code]) {
-                g_state.up[code] = true;
+                g_state.up[code] = !g_state.swallowed[code];
+                g_state.swallowed[code] = false;
             }
             g_state.held[code] = e.down;
         } else {
@@ -171,7 +202,8 @@ void Input::BeginFrame() {
             if (e.down && !g_state.mouseHeld[code]) {
                 g_state.mouseDown[code] = true;
             } else if (!e.down && g_state.mouseHeld[code]) {
-                g_state.mouseUp[code] = true;
+                g_state.mouseUp[code] = !g_state.mouseSwallowed[code];
+                g_state.mouseSwallowed[code] = false;
             }
             g_state.mouseHeld[code] = e.down;
         }

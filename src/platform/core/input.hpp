@@ -45,6 +45,14 @@ public:
     static void SetAxisOverride(const char* name, float value);
     static void ClearAxisOverride(const char* name);
 
+    // While a full-screen ad is up it holds the input: the game reads no keys, axes or mouse buttons,
+    // so nothing behind the ad can act. A key still held when the ad lets go stays silent until it is
+    // released, so the press that closed the ad does not reach the screen behind it. The holder reads
+    // its own keys with GetKeyDownWhileCaptured.
+    static void SetCaptured(bool captured);
+    static bool captured();
+    static bool GetKeyDownWhileCaptured(KeyCode key);
+
     // The engine's hooks.
     static void BeginFrame();
     static void Reset();

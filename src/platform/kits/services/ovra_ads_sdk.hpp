@@ -5,8 +5,10 @@
 // adapter implements OvraAdsSdk and is installed with OvraAdsSdk::Install; without one the simulated
 // network of SimulatedAdNetworks answers.
 //
-// Listener calls come on the main thread, in a later frame than the call that caused them. A listener
-// that goes away calls ForgetListener first. A placement is loaded until it is shown; showing it again
+// Listener calls come on the main thread, in a later frame than the call that caused them, at the same
+// point of the frame as the primary network's notices (right after the timed sequences resume). A
+// listener that goes away calls ForgetListener first. A shown placement pauses and restores the game
+// as the primary network's full-screen ads do. A placement is loaded until it is shown; showing it again
 // without a new load fails with NotReady.
 
 #include <string>

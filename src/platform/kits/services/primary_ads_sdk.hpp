@@ -5,8 +5,13 @@
 // installed with PrimaryAdsSdk::Install; without one the simulated network of SimulatedAdNetworks answers.
 //
 // Every notice comes on the main thread, in a later frame than the call that caused it, after the
-// caller has had the chance to subscribe. Once Destroy() has been called an ad raises no more notices;
-// an ad destroyed while it is on screen stays there until it is closed.
+// caller has had the chance to subscribe, at one fixed point of the frame: right after the timed
+// sequences and delayed calls resume (frame step 5), before LateUpdate. Once Destroy() has been called
+// an ad raises no more notices; an ad destroyed while it is on screen stays there until it is closed.
+//
+// While a full-screen ad is up the game stands still (time scale 0, audio paused), as a phone's game
+// does under the network's own ad screen; its close puts back the time scale and audio pause that were
+// in force when its show began. The ad manager relies on this and never touches either itself.
 
 #include "platform/kits/services/ad_notice.hpp"
 
