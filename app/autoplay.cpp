@@ -94,6 +94,7 @@ void Autoplay::EndOfFrame() {
         m_stuntNarrator.Watch();
     } else if (m_scene == kEndlessSceneName) {
         m_endless.Drive();
+        m_view.Frame();
     }
     if (!Engine::Get().scenePending() && Time::realtimeAsDouble() >= m_nextLook) {
         m_nextLook = Time::realtimeAsDouble() + kLookEvery;

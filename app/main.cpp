@@ -161,6 +161,7 @@ int Run(int argc, char** argv) {
         window.renderScale = options.renderScale;
         window.screenshotDir = options.screenshotDir;
         window.screenshotEvery = options.screenshotEvery;
+        window.screenshotNote = SightNote;
         window.frames = options.frames.value_or(-1);
         window.seconds = options.seconds.value_or(-1.0);
         window.stats = options.stats;

@@ -1,6 +1,7 @@
 // The endless highway: five zones that read apart at a glance (city towers, autumn woods, desert
 // cacti and mesas, snowy pines, a bridge over open water), each one patch long, and the traffic.
 
+#include "content/sound_bank.hpp"
 #include "content/endless_road.hpp"
 
 #include "content/procedural_meshes.hpp"
@@ -238,6 +239,7 @@ GameObject* MakePickup(Transform* patch, const char* name, PickupType type, floa
     pickup->pickupEffect = effect;
     pickup->effectSpawnOffset = Vector3{0.0f, 0.5f, 0.0f};
     pickup->pitch = type == PickupType::BOLT ? 1.3f : 1.0f;
+    pickup->volume = type == PickupType::COIN ? sound_mix::kCoin : sound_mix::kPickup;
 
     switch (type) {
     case PickupType::COIN:

@@ -157,7 +157,7 @@ GameObject* BuildCar(const VehicleSpec& spec, GameObject* explosion) {
     engine->clip = Clip(SoundBank::kEngine);
     engine->loop = true;
     engine->playOnAwake = true;
-    engine->volume = 0.4f;
+    engine->volume = sound_mix::kEndlessEngine;
 
     auto* control = car->AddComponent<PlayerControl>();
     for (GameObject* wheel : model.wheels) {
@@ -170,6 +170,7 @@ GameObject* BuildCar(const VehicleSpec& spec, GameObject* explosion) {
     control->deceleration = 60.0f;
     control->hitSfx = {Clip(SoundBank::kCrash), Clip(SoundBank::kSkid)};
     control->boosterHitSfx = Clip(SoundBank::kCrash);
+    control->sfxVolume = sound_mix::kCrash;
     control->skidSound = Clip(SoundBank::kSkid);
 
     auto* fx = car->AddComponent<PlayerFx>();
@@ -182,6 +183,7 @@ GameObject* BuildCar(const VehicleSpec& spec, GameObject* explosion) {
     boostSound->clip = Clip(SoundBank::kNitro);
     boostSound->loop = true;
     boostSound->playOnAwake = false;
+    boostSound->volume = sound_mix::kNitro;
     fx->trafficHitExplosionEffect = explosion;
     return car;
 }
@@ -204,6 +206,7 @@ GameObject* CheckpointTemplate() {
     auto* sound = gate->AddComponent<AudioSource>();
     sound->clip = Clip(SoundBank::kCheckpoint);
     sound->playOnAwake = false;
+    sound->volume = sound_mix::kCheckpoint;
     checkpoint->sfxPlayer = sound;
     return gate;
 }
@@ -394,7 +397,7 @@ void BuildEndlessScene() {
     auto* musicSource = music->AddComponent<AudioSource>();
     musicSource->clip = Clip(SoundBank::kMusicEndless);
     musicSource->loop = true;
-    musicSource->volume = 0.45f;
+    musicSource->volume = sound_mix::kPlayMusic;
 
     // Lanes and input come before the car, so a request is seen in the frame it is made.
     GameObject* lanesObject = GameObject::Create("Lanes");

@@ -85,7 +85,7 @@ void BuildSplash() {
     source->clip = SoundBank::Get(SoundBank::kMusicMenu);
     source->loop = true;
     source->playOnAwake = false;
-    source->volume = 0.6f;
+    source->volume = sound_mix::kMenuMusic;
 
     GameObject* controller = GameObject::Create("SplashScreen");
     auto* splash = controller->AddComponent<Tolva_SplashScreen>();

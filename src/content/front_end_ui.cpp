@@ -71,6 +71,7 @@ AudioSource* ButtonSound(GameObject* owner, std::string_view clip) {
     auto* source = go->AddComponent<AudioSource>();
     source->clip = SoundBank::Get(clip);
     source->playOnAwake = false;
+    source->volume = sound_mix::kButton;
     return source;
 }
 

@@ -1,6 +1,7 @@
 // The HUD and panels of a stunt level. Two canvases: the HUD (blur, driving controls, counters) and,
 // above it, the panels, so a panel's dimmed backdrop always takes the taps meant for the HUD below.
 
+#include "content/sound_bank.hpp"
 #include "content/gameplay_ui_builder.hpp"
 
 #include "content/count_up_text.hpp"
@@ -452,6 +453,7 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     PopAnimator(voiceOver, "ShowVoiceOverText", "Hidden", 1.2f);
     auto* voice = voiceOver->AddComponent<AudioSource>();
     voice->playOnAwake = false;
+    voice->volume = sound_mix::kVoice;
     ui.voiceOverText = Label(voiceOver->transform(), "VoiceOverText", "", 120, palette::kSunYellow,
                              AnchorPreset::StretchAll, {0.0f, 0.0f}, {0.0f, 0.0f});
 }

@@ -394,7 +394,9 @@ GameObject* BuildCameraAngleVolume(Transform* parent, const TrackMarker& marker,
     changer->resetTime = kCameraVolumeGameSeconds;
     changer->slowDownTimeScale = kCameraVolumeTimeScale;
     changer->voiceOvers = VoiceOversUpTo(marker.voiceOver);
-    go->AddComponent<AudioSource>()->playOnAwake = false;
+    auto* voice = go->AddComponent<AudioSource>();
+    voice->playOnAwake = false;
+    voice->volume = sound_mix::kVoice;
 
     const std::vector<const RacingLinePoint*> stunt = PiecePoints(track, marker.piece);
     const PieceKind kind = stunt.empty() ? PieceKind::Kicker : stunt.front()->kind;

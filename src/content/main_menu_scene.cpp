@@ -237,6 +237,7 @@ void BuildMainMenu() {
     auto* click = controllerObject->AddComponent<AudioSource>();
     click->clip = SoundBank::Get(SoundBank::kClick);
     click->playOnAwake = false;
+    click->volume = sound_mix::kButton;
     menu->defaultBtn_SFX = click;
 
     CanvasGroup* screen = ScreenLayer(root, "MenuPanel");

@@ -1,6 +1,7 @@
 #include "content/process_services.hpp"
 
 #include "content/ad_services_builder.hpp"
+#include "content/link_notice.hpp"
 #include "core/analytics_manager.hpp"
 #include "platform/core/object.hpp"
 
@@ -9,6 +10,7 @@ namespace tolva {
 void BuildProcessServices() {
     GameObject::Create("AnalyticsManager")->AddComponent<AnalyticsManager>();
     BuildAdServices();
+    BuildLinkNotice();
 }
 
 } // namespace tolva

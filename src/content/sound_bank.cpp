@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace tolva {
@@ -101,6 +102,70 @@ void Normalise(std::vector<float>& samples, float peak) {
         for (float& s : samples) {
             s *= peak / loudest;
         }
+    }
+}
+
+// ---- levels ---------------------------------------------------------------------------------------------------
+
+// Every clip is made at the loudness of its kind, so the scenes' volumes are the whole of the balance
+// and a newly synthesised sound cannot come in 10 dB hotter than the rest. Loudness is RMS in dBFS,
+// how loud a sound is heard rather than its peaks: of a one-shot's loudest 0.4 s, of a loop's whole
+// length (a loop is heard whole, over and over).
+struct Level {
+    std::string_view name;
+    float dbfs;
+    bool loop = false;
+};
+
+constexpr float kMusicLevel = -19.0f;
+constexpr float kEffectLevel = -16.0f;
+constexpr Level kLevels[] = {
+    {SoundBank::kEngine, -18.0f, true},
+    {SoundBank::kSkid, -20.0f, true},
+    {SoundBank::kCheckpoint, kEffectLevel},
+    {SoundBank::kCoin, kEffectLevel},
+    {SoundBank::kNitro, kEffectLevel},
+    {SoundBank::kCrash, kEffectLevel},
+    {SoundBank::kCheer, kEffectLevel},
+    {SoundBank::kCountdownBeep, -18.0f},
+    {SoundBank::kCountdownGo, -18.0f},
+    {SoundBank::kClick, -20.0f},
+    {SoundBank::kClickBack, -20.0f},
+    {SoundBank::kVoiceAmazing, kEffectLevel},
+    {SoundBank::kVoiceImpressive, kEffectLevel},
+    {SoundBank::kVoiceRockOn, kEffectLevel},
+    {SoundBank::kFanfare, kEffectLevel},
+    {SoundBank::kMusicMenu, kMusicLevel, true},
+    {SoundBank::kMusicRace, kMusicLevel, true},
+    {SoundBank::kMusicEndless, kMusicLevel, true},
+};
+
+const Level* LevelOf(std::string_view name) {
+    for (const Level& level : kLevels) {
+        if (level.name == name) {
+            return &level;
+        }
+    }
+    return nullptr;
+}
+
+// Brings the clip to `dbfs`, then keeps its peaks under the ceiling: a sharp hit ends up a little below
+// its level rather than leaving no room for what sounds with it.
+void ToLevel(std::vector<float>& samples, int rate, const Level& level) {
+    const double loudness = level.loop ? SoundBank::Loudness(samples) : SoundBank::ShortTermLoudness(samples, rate);
+    if (loudness < -90.0) {
+        return;
+    }
+    float gain = std::pow(10.0f, (level.dbfs - static_cast<float>(loudness)) / 20.0f);
+    float peak = 0.0f;
+    for (float s : samples) {
+        peak = std::max(peak, std::fabs(s));
+    }
+    if (peak * gain > SoundBank::kPeakCeiling) {
+        gain = SoundBank::kPeakCeiling / peak;
+    }
+    for (float& s : samples) {
+        s *= gain;
     }
 }
 
@@ -568,7 +633,15 @@ AudioClipPtr SoundBank::Get(std::string_view name) {
     }
     for (const Recipe& recipe : Recipes()) {
         if (recipe.name == name) {
-            auto clip = std::make_shared<AudioClip>(std::string(name), recipe.rate, 1, recipe.frames, recipe.make);
+            AudioClip::Synthesiser make = recipe.make;
+            if (const Level* level = LevelOf(name)) {
+                make = [make = recipe.make, rate = recipe.rate, level = *level] {
+                    std::vector<float> samples = make();
+                    ToLevel(samples, rate, level);
+                    return samples;
+                };
+            }
+            auto clip = std::make_shared<AudioClip>(std::string(name), recipe.rate, 1, recipe.frames, std::move(make));
             made.emplace(std::string(name), clip);
             return clip;
         }
@@ -577,6 +650,40 @@ AudioClipPtr SoundBank::Get(std::string_view name) {
     auto silent = std::make_shared<AudioClip>(std::string(name), kEffectRate, 1, std::vector<float>(kEffectRate / 10));
     made.emplace(std::string(name), silent);
     return silent;
+}
+
+double SoundBank::ShortTermLoudness(const std::vector<float>& samples, int rate) {
+    if (samples.empty()) {
+        return -200.0;
+    }
+    const std::size_t window = std::min(samples.size(), static_cast<std::size_t>(0.4 * rate));
+    const std::size_t hop = std::max<std::size_t>(1, static_cast<std::size_t>(0.1 * rate));
+    // A running sum over the window, moved a hop at a time.
+    std::vector<double> prefix(samples.size() + 1, 0.0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        prefix[i + 1] = prefix[i] + static_cast<double>(samples[i]) * samples[i];
+    }
+    double loudest = 0.0;
+    for (std::size_t start = 0; start + window <= samples.size(); start += hop) {
+        loudest = std::max(loudest, (prefix[start + window] - prefix[start]) / static_cast<double>(window));
+    }
+    return 10.0 * std::log10(loudest + 1e-20);
+}
+
+double SoundBank::Loudness(const std::vector<float>& samples) {
+    double energy = 0.0;
+    for (float s : samples) {
+        energy += static_cast<double>(s) * s;
+    }
+    return 10.0 * std::log10(energy / static_cast<double>(std::max<std::size_t>(1, samples.size())) + 1e-20);
+}
+
+std::optional<SoundBank::MixLevel> SoundBank::LevelFor(std::string_view name) {
+    const Level* level = LevelOf(name);
+    if (level == nullptr) {
+        return std::nullopt;
+    }
+    return MixLevel{level->dbfs, level->loop};
 }
 
 const std::vector<std::string_view>& SoundBank::Names() {

@@ -7,6 +7,7 @@
 
 #include "platform/audio/audio.hpp"
 
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -38,6 +39,20 @@ public:
     static constexpr std::string_view kMusicRace = "music_race";
     static constexpr std::string_view kMusicEndless = "music_endless";
 
+    // The loudness the named clip is made at: RMS in dBFS of its whole length for a loop, of its loudest
+    // 0.4 s for a one-shot. Nothing for a sound the mix has no level for yet: it plays as synthesised.
+    struct MixLevel {
+        float dbfs;
+        bool wholeLength;
+    };
+    static std::optional<MixLevel> LevelFor(std::string_view name);
+    // RMS of all the samples, in dBFS.
+    static double Loudness(const std::vector<float>& samples);
+    // RMS of the loudest 0.4 s (all of it when shorter), in dBFS: how loud a short sound is heard.
+    static double ShortTermLoudness(const std::vector<float>& samples, int rate);
+    // No clip's peak goes above this: a clip is never clipped in the making.
+    static constexpr float kPeakCeiling = 0.95f;
+
     // The named clip, the same pointer every time; its samples are made when first read. An unknown name gives a short
     // silent clip (and a warning once), so a typo in content is heard as nothing rather than a crash.
     static AudioClipPtr Get(std::string_view name);
@@ -49,5 +64,26 @@ public:
     // Destroying the thread stops it after the clip it is making.
     static std::jthread PrepareInBackground();
 };
+
+// The mix: the volume each kind of source plays at. With every clip at its level (SoundBank::Level)
+// these put every scene at the game's one loudness, the music under the driving in play; the mix
+// loudness test renders each scene and holds them there.
+namespace sound_mix {
+inline constexpr float kMenuMusic = 0.6f;
+inline constexpr float kPlayMusic = 0.4f;
+inline constexpr float kPlayerEngine = 0.35f;
+inline constexpr float kRivalEngine = 0.35f;  // positioned: it fades with the rival's distance
+inline constexpr float kEndlessEngine = 0.35f;
+inline constexpr float kTimerTick = 0.3f;
+inline constexpr float kCoin = 0.4f;
+inline constexpr float kPickup = 0.5f;
+inline constexpr float kCheckpoint = 0.55f;
+inline constexpr float kNitro = 0.5f;
+inline constexpr float kCheer = 0.6f;
+inline constexpr float kCrash = 0.7f;
+inline constexpr float kFanfare = 0.7f;
+inline constexpr float kVoice = 0.6f;
+inline constexpr float kButton = 0.6f;
+} // namespace sound_mix
 
 } // namespace tolva

@@ -338,19 +338,19 @@ void BuildStuntScene(int mode) {
     controller->totalTime = 5.0f;
     controller->developerPageUrl = "https://tolvastunts.example.com/games";
     GamePlay_Sounds& sounds = controller->soundProps;
-    sounds.bgMusic = sound(SoundBank::kMusicRace, true, 0.45f);
+    sounds.bgMusic = sound(SoundBank::kMusicRace, true, sound_mix::kPlayMusic);
     sounds.bgMusic->playOnAwake = true;
-    sounds.winSFX = sound(SoundBank::kCheer);
-    sounds.loseSFX = sound(SoundBank::kCrash);
-    sounds.countDownSFX = sound(SoundBank::kCountdownBeep, false, 0.6f);
-    sounds.nitroSFX = sound(SoundBank::kNitro, true);
-    sounds.nitroStartSFX = sound(SoundBank::kNitro);
-    sounds.nitroPickSFX = sound(SoundBank::kCoin);
-    sounds.checkPointSFX = sound(SoundBank::kCheckpoint);
-    sounds.cheerUpSFX = sound(SoundBank::kCheer, false, 0.8f);
+    sounds.winSFX = sound(SoundBank::kCheer, false, sound_mix::kCheer);
+    sounds.loseSFX = sound(SoundBank::kCrash, false, sound_mix::kCrash);
+    sounds.countDownSFX = sound(SoundBank::kCountdownBeep, false, sound_mix::kTimerTick);
+    sounds.nitroSFX = sound(SoundBank::kNitro, true, sound_mix::kNitro);
+    sounds.nitroStartSFX = sound(SoundBank::kNitro, false, sound_mix::kNitro);
+    sounds.nitroPickSFX = sound(SoundBank::kCoin, false, sound_mix::kPickup);
+    sounds.checkPointSFX = sound(SoundBank::kCheckpoint, false, sound_mix::kCheckpoint);
+    sounds.cheerUpSFX = sound(SoundBank::kCheer, false, sound_mix::kCheer);
     // As the car takes the flag: a breath of slow motion and the fanfare, before the result panel.
-    controllerObject->AddComponent<FinishMoment>()->fanfare = sound(SoundBank::kFanfare, false, 0.9f);
-    sounds.coinSound = sound(SoundBank::kCoin, false, 0.7f);
+    controllerObject->AddComponent<FinishMoment>()->fanfare = sound(SoundBank::kFanfare, false, sound_mix::kFanfare);
+    sounds.coinSound = sound(SoundBank::kCoin, false, sound_mix::kCoin);
     sounds.bgmArr = {SoundBank::Get(SoundBank::kMusicRace), SoundBank::Get(SoundBank::kMusicMenu),
                      SoundBank::Get(SoundBank::kMusicEndless)};
 

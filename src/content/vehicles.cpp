@@ -199,7 +199,9 @@ GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver) {
     engine->clip = SoundBank::Get(SoundBank::kEngine);
     engine->loop = true;
     engine->playOnAwake = true;
-    engine->volume = driver == Driver::Player ? 0.5f : 0.25f;
+    engine->volume = driver == Driver::Player ? sound_mix::kPlayerEngine : sound_mix::kRivalEngine;
+    // A rival is heard where it is: loud alongside, faint far ahead.
+    engine->spatialBlend = driver == Driver::Player ? 0.0f : 1.0f;
     auto* engineSound = car->AddComponent<EngineSound>();
     engineSound->car = controller;
     engineSound->source = engine;

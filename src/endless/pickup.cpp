@@ -26,6 +26,7 @@ void Pickup::Awake() {
     auto* source = sound->AddComponent<AudioSource>();
     source->clip = clip;
     source->pitch = pitch;
+    source->volume = volume;
     source->playOnAwake = false;
     audioPlayer = source;
     thisParent = transform()->parent();

@@ -31,6 +31,7 @@ public:
     AudioClipPtr clip;
     Ref<AudioSource> audioPlayer;
     float pitch = 1.0f;
+    float volume = 1.0f; // of the pickup's sound
     Vector3 initialLocalPos;
     Ref<PlayerControl> player;
     Ref<Transform> thisParent;

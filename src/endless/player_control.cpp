@@ -52,6 +52,7 @@ void PlayerControl::Start() {
     GameObject* sfxObject = GameObject::Create(gameObject()->name + "_SfxPlayer", transform());
     auto* source = sfxObject->AddComponent<AudioSource>();
     source->playOnAwake = false;
+    source->volume = sfxVolume;
     sfxPlayer = source;
     this_rb = GetComponent<Rigidbody>();
     playerFx = GetComponent<PlayerFx>();

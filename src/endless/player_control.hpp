@@ -46,6 +46,7 @@ public:
     // Played for a traffic contact without the booster.
     AudioClipPtr boosterHitSfx;
     AudioClipPtr skidSound;
+    float sfxVolume = 1.0f; // of the hits, skids and the run's end
     Ref<AudioSource> sfxPlayer;
     Ref<AudioSource> engineSfx;
     // Reactions to hits are skipped while this is above 0.

@@ -142,7 +142,9 @@ void SoftwareMixer::Render(float* stereo, int frames) {
     // A soft knee instead of hard clipping when many sounds stack up.
     for (int i = 0; i < frames * 2; ++i) {
         const float x = stereo[i];
-        stereo[i] = std::fabs(x) < 0.8f ? x : std::copysign(0.8f + 0.2f * std::tanh((std::fabs(x) - 0.8f) / 0.2f), x);
+        constexpr float knee = kLimiterThreshold;
+        constexpr float room = 1.0f - kLimiterThreshold;
+        stereo[i] = std::fabs(x) < knee ? x : std::copysign(knee + room * std::tanh((std::fabs(x) - knee) / room), x);
     }
 }
 

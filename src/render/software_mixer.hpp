@@ -18,6 +18,9 @@ namespace tolva {
 class SoftwareMixer {
 public:
     using SourceId = std::uint64_t;
+    // Above this the output bends softly towards full scale instead of clipping; a balanced mix stays
+    // under it.
+    static constexpr float kLimiterThreshold = 0.8f;
     using ClipData = std::shared_ptr<const AudioClip>;
 
     struct SourceParams {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -141,6 +142,18 @@ private:
         }
     }
 
+    void NoteScreenshot(const std::filesystem::path& dir, const std::string& name, const std::string& note) {
+        if (!m_notes.is_open()) {
+            m_notes.open(dir / "shots.tsv", std::ios::trunc);
+            if (!m_notes) {
+                Debug::LogWarning("screenshot: cannot write " + (dir / "shots.tsv").string());
+                m_options.screenshotNote = nullptr;
+                return;
+            }
+        }
+        m_notes << name << '\t' << note << '\n' << std::flush;
+    }
+
     int Loop() {
         auto last = Clock::now();
         // What a player feels is the time from one presented frame to the next: input, the frame, the
@@ -198,7 +211,11 @@ private:
                 const std::filesystem::path dir = m_options.screenshotDir.empty()
                                                       ? Application::persistentDataPath()
                                                       : std::filesystem::path(m_options.screenshotDir);
-                TakeScreenshot(dir / NumberedScreenshotName(++shotIndex), drawable);
+                const std::string name = NumberedScreenshotName(++shotIndex);
+                TakeScreenshot(dir / name, drawable);
+                if (m_options.screenshotNote) {
+                    NoteScreenshot(dir, name, m_options.screenshotNote());
+                }
                 while (nextShot <= gameTime + 1e-9) {
                     nextShot += m_options.screenshotEvery;
                 }
@@ -243,7 +260,8 @@ private:
     }
 
     Engine& m_engine;
-    const WindowOptions& m_options;
+    WindowOptions m_options;
+    std::ofstream m_notes;
     GameWindow& m_window;
     ScreenCompositor m_compositor;
     SdlInput m_input;

@@ -23,6 +23,9 @@ struct WindowOptions {
     long frames = -1;
     double seconds = -1.0;
     bool stats = false;
+    // What the game knows of the frame a numbered screenshot shows, one line written beside the picture
+    // in shots.tsv ("shot-0001.png<TAB>note"), so a check over the pictures knows what each should show.
+    std::function<std::string()> screenshotNote;
     // Runs once the first frame is on the screen: start-up work that must not delay it (making sounds).
     std::function<void()> afterFirstFrame;
 };

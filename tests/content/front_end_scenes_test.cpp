@@ -3,6 +3,7 @@
 
 #include "content/front_end_scenes.hpp"
 #include "content/game_scenes.hpp"
+#include "content/link_notice.hpp"
 #include "content/stunt_levels.hpp"
 #include "content/vehicles.hpp"
 #include "core/game_manager.hpp"
@@ -434,6 +435,28 @@ TEST_F(FrontEndScenes, CancelPutsTheSettingsBackAndDoneKeepsThem) {
     // Closing without opening in this visit restores nothing stale.
     Menu()->HideSettingsPopup();
     EXPECT_FALSE(SaveData::Instance().isSound);
+}
+
+TEST_F(FrontEndScenes, ALinkWithNoBrowserToOpenItShowsItsAddressForAWhileOverEveryScreen) {
+    Application::SetUrlOpenerForTests((world.dataDir() / "no-such-opener").string());
+    Open(Scenes::MyMainMenu);
+    ASSERT_TRUE(LinkNotice::instance);
+    GameObject* notice = LinkNotice::instance->panel.get();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->activeInHierarchy());
+    Press("MoreGames");
+    world.Step();
+    EXPECT_TRUE(notice->activeInHierarchy());
+    EXPECT_EQ(TextOf("Address"), Menu()->developerPageLink);
+    EXPECT_TRUE(CanPress("Play")) << "the notice takes no input from the screen under it";
+
+    // It outlives the scene it was asked in, counts real time, and then goes.
+    Open(Scenes::MyPlayerSelection);
+    Time::SetTimeScale(0.0f);
+    EXPECT_TRUE(notice->activeInHierarchy());
+    world.StepSeconds(9.0);
+    EXPECT_FALSE(notice->activeInHierarchy());
+    Time::SetTimeScale(1.0f);
 }
 
 TEST_F(FrontEndScenes, AResetAsksFirstThenWipesTheProgressAndEveryScreenShowsIt) {

@@ -28,12 +28,40 @@ TEST(SoundBank, EveryNamedSoundIsAudibleAndStaysWithinFullScale) {
             energy += static_cast<double>(s) * s;
         }
         EXPECT_LE(peak, 1.0f) << name;
-        EXPECT_GT(peak, 0.3f) << name << " is too quiet to hear";
+        // Loops are steady and carry little peak over their loudness; loudness is what is heard.
+        EXPECT_GT(SoundBank::ShortTermLoudness(clip->samples(), clip->sampleRate), -30.0) << name
+                                                                                          << " is too quiet to hear";
         EXPECT_GT(energy / static_cast<double>(clip->samples().size()), 1e-4) << name << " is mostly silence";
     }
     // The length each clip announced before it was made is the length it has.
     for (const test::LogLine& line : world.log()) {
         EXPECT_EQ(line.text.find("the length it was given holds"), std::string::npos) << line.text;
+    }
+}
+
+// The scenes' balance is set by volumes over clips of known loudness: a sound without a level, or one
+// made louder than its level, would throw the whole mix.
+TEST(SoundBank, EverySoundIsMadeAtItsLevelInTheMixWithItsPeaksUnderTheCeiling) {
+    for (std::string_view name : SoundBank::Names()) {
+        const auto level = SoundBank::LevelFor(name);
+        ASSERT_TRUE(level.has_value()) << name << " has no level in the mix";
+        EXPECT_EQ(level->wholeLength, IsLoop(name)) << name;
+        const AudioClipPtr clip = SoundBank::Get(name);
+        const auto& s = clip->samples();
+        const double loudness =
+            level->wholeLength ? SoundBank::Loudness(s) : SoundBank::ShortTermLoudness(s, clip->sampleRate);
+        float peak = 0.0f;
+        for (float x : s) {
+            peak = std::max(peak, std::fabs(x));
+        }
+        EXPECT_LE(peak, SoundBank::kPeakCeiling + 1e-4f) << name;
+        if (peak < SoundBank::kPeakCeiling - 1e-3f) {
+            EXPECT_NEAR(loudness, level->dbfs, 0.1) << name;
+        } else {
+            // Held down by its peaks: a sharp sound, but not one that ends up far below its kind.
+            EXPECT_LT(loudness, level->dbfs + 0.1) << name;
+            EXPECT_GT(loudness, level->dbfs - 4.0) << name;
+        }
     }
 }
 

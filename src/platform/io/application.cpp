@@ -11,7 +11,9 @@
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <mutex>
 #include <system_error>
+#include <utility>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -38,10 +40,38 @@ AppState& State() {
     return state;
 }
 
+struct StartedOpener {
+    pid_t pid;
+    std::string url;
+};
+
 // Openers whose reaper thread could not be started; reaped without blocking on a later OpenURL.
-std::vector<pid_t>& Unreaped() {
-    static std::vector<pid_t> pids;
-    return pids;
+std::vector<StartedOpener>& Unreaped() {
+    static std::vector<StartedOpener> openers;
+    return openers;
+}
+
+// Links the system could not open, for the game to show instead. Reaper threads add to it, so it is
+// locked, and never destroyed: a detached reaper may finish while the process exits.
+struct UnopenedLinks {
+    std::mutex mutex;
+    std::vector<std::string> urls;
+};
+
+UnopenedLinks& Unopened() {
+    static auto* links = new UnopenedLinks;
+    return *links;
+}
+
+void NoteUnopened(std::string url) {
+    UnopenedLinks& links = Unopened();
+    const std::lock_guard lock(links.mutex);
+    links.urls.push_back(std::move(url));
+}
+
+// An opener that exits with a failure (xdg-open with no browser behind it) opened nothing.
+bool OpenerFailed(int status) {
+    return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
 std::filesystem::path DefaultDataPath() {
@@ -76,23 +106,31 @@ bool IsLinkScheme(std::string scheme) {
 }
 
 void ReapFinished() {
-    std::erase_if(Unreaped(), [](pid_t pid) {
+    std::erase_if(Unreaped(), [](const StartedOpener& opener) {
         int status = 0;
-        return ::waitpid(pid, &status, WNOHANG) != 0;
+        const pid_t done = ::waitpid(opener.pid, &status, WNOHANG);
+        if (done == opener.pid && OpenerFailed(status)) {
+            NoteUnopened(opener.url);
+        }
+        return done != 0;
     });
 }
 
 // The opener may live as long as the browser it starts, so a thread of its own waits for it; that
 // reaps exactly this child and leaves SIGCHLD and every other child alone.
-void ReapWhenDone(pid_t pid) {
+void ReapWhenDone(pid_t pid, const std::string& url) {
     try {
-        std::thread([pid] {
+        std::thread([pid, url] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t done = 0;
+            while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            if (done == pid && OpenerFailed(status)) {
+                NoteUnopened(url);
             }
         }).detach();
     } catch (const std::system_error&) {
-        Unreaped().push_back(pid);
+        Unreaped().push_back({pid, url});
     }
 }
 
@@ -156,10 +194,18 @@ bool Application::OpenURL(std::string_view url) {
     if (error != 0) {
         Debug::LogWarning("could not open " + argument + ": starting " + opener +
                           " failed: " + std::generic_category().message(error));
+        NoteUnopened(argument);
         return false;
     }
-    ReapWhenDone(pid);
+    ReapWhenDone(pid, argument);
     return true;
+}
+
+std::vector<std::string> Application::TakeUnopenedLinks() {
+    ReapFinished();
+    UnopenedLinks& links = Unopened();
+    const std::lock_guard lock(links.mutex);
+    return std::exchange(links.urls, {});
 }
 
 void Application::SetUrlOpenerForTests(std::string program) {
@@ -184,6 +230,7 @@ void Application::SetTargetFrameRate(int framesPerSecond) {
 
 void Application::ResetForTests() {
     State() = AppState{};
+    TakeUnopenedLinks();
 }
 
 int SystemInfo::systemMemorySize() {

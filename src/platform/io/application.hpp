@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolva {
 
@@ -26,6 +27,9 @@ public:
     // separate process given the URL as its one argument. Refuses anything else with a warning.
     // Returns whether the opener was started; it is not waited for.
     static bool OpenURL(std::string_view url);
+    // Links that were to be opened but were not: no opener could be started, or it gave up (exited
+    // with a failure). Oldest first, each handed out once, so the game can show the address instead.
+    static std::vector<std::string> TakeUnopenedLinks();
     // Whether OpenURL would accept url.
     static bool IsOpenableUrl(std::string_view url);
     // The program OpenURL starts, looked up on PATH unless it holds a '/'. Default "xdg-open".

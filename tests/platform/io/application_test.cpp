@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace tolva {
 namespace {
@@ -136,11 +138,37 @@ TEST_F(ApplicationTest, OpenerIsLookedUpOnPath) {
     EXPECT_EQ(WaitForOpened(), "1\nmarket://details?id=com.tolva.stunts\n");
 }
 
-TEST_F(ApplicationTest, MissingOpenerIsAWarningNotAStart) {
+TEST_F(ApplicationTest, MissingOpenerIsAWarningNotAStartAndTheLinkIsHandedBackToShow) {
     Application::SetUrlOpenerForTests((folder / "no-such-opener").string());
     LogCapture log;
     EXPECT_FALSE(Application::OpenURL("https://example.com"));
     EXPECT_TRUE(log.Has(LogLevel::Warning, {"no-such-opener"}));
+    EXPECT_EQ(Application::TakeUnopenedLinks(), std::vector<std::string>{"https://example.com"});
+    EXPECT_TRUE(Application::TakeUnopenedLinks().empty()) << "each link is handed back once";
+    // A refused link is no address to show.
+    EXPECT_FALSE(Application::OpenURL("file:///etc/passwd"));
+    EXPECT_TRUE(Application::TakeUnopenedLinks().empty());
+}
+
+TEST_F(ApplicationTest, AnOpenerThatGivesUpHandsTheLinkBackAndOneThatOpensDoesNot) {
+    // xdg-open on a system with no browser starts and then exits with a failure.
+    const auto giving_up = folder / "gives-up";
+    Spit(giving_up, "#!/bin/sh\nexit 3\n");
+    ::chmod(giving_up.c_str(), 0755);
+    Application::SetUrlOpenerForTests(giving_up.string());
+    ASSERT_TRUE(Application::OpenURL("https://example.com/lost"));
+    std::vector<std::string> unopened;
+    for (int i = 0; i < 500 && unopened.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        unopened = Application::TakeUnopenedLinks();
+    }
+    EXPECT_EQ(unopened, std::vector<std::string>{"https://example.com/lost"});
+
+    Application::SetUrlOpenerForTests(WriteRecordingOpener("opener").string());
+    ASSERT_TRUE(Application::OpenURL("https://example.com/found"));
+    EXPECT_EQ(WaitForOpened(), "1\nhttps://example.com/found\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the opener's exit reaches its reaper
+    EXPECT_TRUE(Application::TakeUnopenedLinks().empty());
 }
 
 TEST_F(ApplicationTest, DataFolderFromSettingOrEnvironment) {
