@@ -4,11 +4,15 @@
 #include "core/save_data.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/ui/text.hpp"
+#include "core/run_records.hpp"
+#include "stunt/best_run_tracker.hpp"
 #include "stunt/coins_pickup.hpp"
+#include "stunt/ghost_car.hpp"
 #include "stunt/finish_animation.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tolva {
@@ -28,6 +32,21 @@ bool Shown(const Ref<GameObject>& object) {
     return object && object->activeInHierarchy();
 }
 
+// What the result card says of the run's time, and where a new best went.
+std::string RunTime(bool won) {
+    const BestRunTracker* tracker = BestRunTracker::instance.get();
+    if (!won || tracker == nullptr || !tracker->finished()) {
+        return {};
+    }
+    const std::string card = TextOf(tracker->levelCompleteTime);
+    if (tracker->newBest()) {
+        return "; \"" + card + "\", ghost and best time kept in " +
+               RunRecords::GhostPath(tracker->levelKey()).filename().string() + " and " +
+               RunRecords::bestTimesPath().filename().string();
+    }
+    return "; \"" + card + "\"";
+}
+
 } // namespace
 
 void StuntLevelNarrator::LevelStarted() {
@@ -36,6 +55,8 @@ void StuntLevelNarrator::LevelStarted() {
     m_coinsAtStart = SaveData::Instance().Coins;
     m_deaths = 0;
     m_outcomeTold = false;
+    m_ghostTold = false;
+    m_gapsTold = 0;
 }
 
 void StuntLevelNarrator::Watch() {
@@ -44,7 +65,26 @@ void StuntLevelNarrator::Watch() {
     }
     WatchStunts();
     WatchFinishCameras();
+    WatchGhost();
     WatchOutcome();
+}
+
+void StuntLevelNarrator::WatchGhost() {
+    const BestRunTracker* tracker = BestRunTracker::instance.get();
+    if (tracker == nullptr) {
+        return;
+    }
+    if (!m_ghostTold && tracker->ghost() != nullptr && tracker->ghost()->run) {
+        m_ghostTold = true;
+        Say("the ghost of the best run (" + RunRecords::FormatRunTime(tracker->ghost()->run->finishSeconds) +
+            ", from " + RunRecords::GhostPath(tracker->levelKey()).filename().string() + ") rides along");
+    }
+    for (; m_gapsTold < tracker->gaps.size(); ++m_gapsTold) {
+        const BestRunTracker::CheckpointGap& gap = tracker->gaps[m_gapsTold];
+        const std::string shown = tracker->gapText ? tracker->gapText->text : std::string();
+        Say("checkpoint " + std::to_string(gap.checkpoint + 1) + ": " + shown + " against the ghost (" +
+            (std::fabs(gap.gap) < 0.05f ? "level" : gap.gap < 0.0f ? "ahead" : "behind") + ")");
+    }
 }
 
 void StuntLevelNarrator::WatchStunts() {
@@ -103,7 +143,7 @@ void StuntLevelNarrator::WatchOutcome() {
         std::to_string(SaveData::Instance().Coins - m_coinsAtStart) + " coins" + doubled + "; clock " +
         TextOf(ui.levelTime) +
         "; coins picked " + std::to_string(picked) + " of " + std::to_string(placed) + "; counter " +
-        TextOf(level.coinsText) + "; deaths " + std::to_string(level.deadCount));
+        TextOf(level.coinsText) + "; deaths " + std::to_string(level.deadCount) + RunTime(won));
 }
 
 } // namespace tolva

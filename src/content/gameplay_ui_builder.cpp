@@ -417,6 +417,10 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     auto* timeShown = timeBadge->AddComponent<TextBadge>();
     timeShown->text = ui.levelTime;
     timeShown->backdrop = timeBackdrop;
+    out.ghostGap = Label(hud, "GhostGap", "", 64, palette::kWhite, AnchorPreset::TopCenter, {0.0f, -250.0f},
+                         {420.0f, 86.0f});
+    out.ghostGap->raycastTarget = false;
+    out.ghostGap->gameObject()->SetActive(false);
 
     // Top right: the balance, and the coins picked up on this run.
     GameObject* wallet =
@@ -666,6 +670,15 @@ void BuildLoading(Transform* panels, Controller& controller) {
     controller.gameplay_UI.loadingPanel = loading;
 }
 
+// The run's time on a result card, between the amounts and what lies below them.
+Text* RunTimeRow(const Ref<GameObject>& panel) {
+    Transform* card = panel->transform()->Find("Frame")->Find("Card");
+    Text* time = Label(card, "RunTime", "", 46, palette::kSunYellow, AnchorPreset::MiddleCenter, {0.0f, -12.0f},
+                       {1000.0f, 62.0f});
+    time->raycastTarget = false;
+    return time;
+}
+
 } // namespace
 
 GameplayUIObjects BuildGameplayUI(Tolva_GameController& controller) {
@@ -688,6 +701,8 @@ GameplayUIObjects BuildGameplayUI(Tolva_GameController& controller) {
     BuildSuccessPopUp(panels, controller);
     BuildControlsSelection(panels, controller, out);
     BuildLoading(panels, controller);
+    out.levelCompleteRunTime = RunTimeRow(controller.gameplay_UI.levelCompletePanel);
+    out.gameCompleteRunTime = RunTimeRow(controller.gameplay_UI.gameCompletePanel);
     return out;
 }
 

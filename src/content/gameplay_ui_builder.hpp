@@ -5,6 +5,7 @@
 
 #include "platform/core/object.hpp"
 #include "platform/ui/button.hpp"
+#include "platform/ui/text.hpp"
 
 namespace tolva {
 
@@ -28,6 +29,11 @@ struct GameplayUIObjects {
     GameObject* controlsSelectionPanel = nullptr;
     Button* chooseButtonsLayout = nullptr;
     Button* chooseWheelLayout = nullptr;
+    // Under the countdown: the gap to the best run's ghost at the last checkpoint; starts hidden.
+    Text* ghostGap = nullptr;
+    // On the level-complete and game-complete cards: the run's time against the best ("NEW BEST 0:41.2").
+    Text* levelCompleteRunTime = nullptr;
+    Text* gameCompleteRunTime = nullptr;
 };
 
 // Creates the level's UI in the scene being built and fills the controller's UI fields: gameplay_UI,

@@ -57,6 +57,8 @@ void BuildLevelCards(Tolva_LevelSelection* selection, Transform* panel, int card
                               {360, 180});
         card->levelStatus = Label(c, "LevelStatus", "LOCKED", 44, palette::kWhite, AnchorPreset::BottomCenter,
                                   {0, 70}, {360, 70});
+        card->bestTime = Label(c, "BestTime", "", 36, palette::kSunYellow, AnchorPreset::BottomCenter, {0, 24},
+                               {360, 44}, TextAnchor::MiddleCenter, FontStyle::Normal);
         GameObject* stars = Panel(c, "FilledStars", AnchorPreset::TopCenter, {0, -120}, {240, 40}, palette::kSunYellow);
         stars->GetComponent<Image>()->raycastTarget = false;
         card->filledStars = stars;

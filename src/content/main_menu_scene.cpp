@@ -108,17 +108,18 @@ GameObject* BuildSettingsPanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGr
         on = Indicator(c, std::string(name) + "On", "ON", palette::kLime, {420, y});
         off = Indicator(c, std::string(name) + "Off", "OFF", palette::kCherry, {420, y});
     };
-    row("Sound", "SOUND", 230, &Tolva_MainMenu::AdjustSound, props.soundOn, props.soundOff);
-    row("Music", "MUSIC", 110, &Tolva_MainMenu::AdjustMusic, props.musicOn, props.musicOff);
-    row("Vibration", "VIBRATION", -10, &Tolva_MainMenu::AdjustVibration, props.vibrationOn, props.vibrationOff);
+    row("Sound", "SOUND", 260, &Tolva_MainMenu::AdjustSound, props.soundOn, props.soundOff);
+    row("Music", "MUSIC", 150, &Tolva_MainMenu::AdjustMusic, props.musicOn, props.musicOff);
+    row("Vibration", "VIBRATION", 40, &Tolva_MainMenu::AdjustVibration, props.vibrationOn, props.vibrationOff);
+    row("Ghosts", "GHOST CAR", -70, &Tolva_MainMenu::AdjustGhosts, props.ghostsOn, props.ghostsOff);
 
-    Label(c, "ControlsLabel", "CONTROLS", 46, palette::kWhite, AnchorPreset::MiddleCenter, {-330, -140}, {500, 90},
+    Label(c, "ControlsLabel", "CONTROLS", 46, palette::kWhite, AnchorPreset::MiddleCenter, {-330, -180}, {500, 90},
           TextAnchor::MiddleLeft);
     Button* buttons = MakeButton(c, "ButtonControls", "BUTTONS", palette::kDeepBlue, AnchorPreset::MiddleCenter,
-                                 {60, -140}, {300, 100}, 40);
+                                 {60, -180}, {300, 100}, 40);
     buttons->onClick.AddPersistentListener(menu, &Tolva_MainMenu::RightControls);
     Button* wheel = MakeButton(c, "WheelControls", "WHEEL", palette::kDeepBlue, AnchorPreset::MiddleCenter,
-                               {390, -140}, {300, 100}, 40);
+                               {390, -180}, {300, 100}, 40);
     wheel->onClick.AddPersistentListener(menu, &Tolva_MainMenu::LeftControls);
     // Each layout's button wears a bar underneath: lit for the chosen one.
     props.rightControlOn = Panel(buttons->transform(), "Chosen", AnchorPreset::BottomCenter, {0, -14}, {260, 12},

@@ -33,6 +33,7 @@
 #include "platform/kits/vehicle/vehicle_registry.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
+#include "stunt/best_run_tracker.hpp"
 #include "stunt/levels_loader.hpp"
 #include "stunt/random_ai_car_color.hpp"
 #include "stunt/start_animation.hpp"
@@ -394,6 +395,11 @@ void BuildStuntScene(int mode) {
 
     // The HUD, the panels and the two on-screen control layouts.
     const GameplayUIObjects ui = BuildGameplayUI(*controller);
+    // After the controller on its object: the level and the car exist by the tracker's start.
+    auto* bestRun = controllerObject->AddComponent<BestRunTracker>();
+    bestRun->gapText = ui.ghostGap;
+    bestRun->levelCompleteTime = ui.levelCompleteRunTime;
+    bestRun->gameCompleteTime = ui.gameCompleteRunTime;
     if (mode == 3) {
         BuildRacePositionBadge(ui);
     }

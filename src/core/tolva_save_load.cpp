@@ -20,17 +20,6 @@ std::optional<std::filesystem::path> g_filePath;
 // saving would then destroy what the player had.
 bool g_saveBlocked = false;
 
-// <file>.<kind>-<UTC time>, with -1, -2... when that name is taken.
-std::filesystem::path AsideName(const std::filesystem::path& file, std::string_view kind) {
-    const std::string stem = file.string() + "." + std::string(kind) + "-" + UtcTimeForFileName();
-    std::filesystem::path target = stem;
-    std::error_code ec;
-    for (int n = 1; std::filesystem::exists(target, ec) && n < 1000; ++n) {
-        target = stem + "-" + std::to_string(n);
-    }
-    return target;
-}
-
 // Moves an unreadable file to <file>.corrupt-<UTC time>.
 bool MoveAside(const std::filesystem::path& file, std::string_view why) {
     const std::filesystem::path target = AsideName(file, "corrupt");

@@ -2,6 +2,7 @@
 
 #include "core/game_manager.hpp"
 #include "core/log_events.hpp"
+#include "core/run_records.hpp"
 #include "core/save_data.hpp"
 #include "core/tolva_ads_manager.hpp"
 #include "core/tolva_save_load.hpp"
@@ -119,6 +120,13 @@ void Tolva_LevelSelection::CheckLevelStatus() {
             card->lockImage->gameObject()->SetActive(false);
         }
         const bool open = static_cast<int>(i) < unlockedLevels && static_cast<int>(i) < playableLevels;
+        if (card->bestTime) {
+            const std::optional<double> best =
+                open ? RunRecords::StoredBestTime(RunRecords::LevelKey(GameManager::Instance().currentMode,
+                                                                       static_cast<int>(i), -1))
+                     : std::nullopt;
+            card->bestTime->text = best ? "BEST " + RunRecords::FormatRunTime(*best) : std::string();
+        }
         if (open) {
             if (card->levelBtn) {
                 card->levelBtn->interactable = true;

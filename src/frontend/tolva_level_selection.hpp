@@ -32,9 +32,10 @@ public:
     Ref<Text> levelStatus;
     Ref<GameObject> emptyStars;
     Ref<GameObject> filledStars; // shown on cleared cards
+    Ref<Text> bestTime;          // the level's best finishing time, empty until it has one
 
     void Refs(RefVisitor& v) override {
-        v(levelBtn, backgroundImage, rendererImage, lockImage, levelNo, levelStatus, emptyStars, filledStars);
+        v(levelBtn, backgroundImage, rendererImage, lockImage, levelNo, levelStatus, emptyStars, filledStars, bestTime);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "frontend/profile_name.hpp"
 #include "frontend/tolva_store_manager.hpp"
 #include "core/log_events.hpp"
+#include "core/run_records.hpp"
 #include "core/save_data.hpp"
 #include "core/tolva_ads_manager.hpp"
 #include "core/tolva_save_load.hpp"
@@ -72,6 +73,8 @@ void Tolva_MainMenu::SettingsAdjustment() {
     Show(settingsProps.soundOff, !save.isSound);
     Show(settingsProps.musicOn, save.isMusic);
     Show(settingsProps.musicOff, !save.isMusic);
+    Show(settingsProps.ghostsOn, RunRecords::GhostsEnabled());
+    Show(settingsProps.ghostsOff, !RunRecords::GhostsEnabled());
     // All game audio is silenced through the listener's pause.
     AudioListener::SetPause(!save.isSound);
     // The kit steers with the layout the record names, so what is shown and what is used agree.
@@ -109,6 +112,7 @@ void Tolva_MainMenu::ShowSettingsPanel() {
     isSound = save.isSound;
     isMusic = save.isMusic;
     isRightControls = save.isRightControls;
+    ghostsShown = RunRecords::GhostsEnabled();
     m_settingsCopied = true;
 }
 
@@ -124,6 +128,11 @@ void Tolva_MainMenu::AdjustMusic() {
 
 void Tolva_MainMenu::AdjustVibration() {
     SaveData::Instance().isVibration = !SaveData::Instance().isVibration;
+    SettingsAdjustment();
+}
+
+void Tolva_MainMenu::AdjustGhosts() {
+    RunRecords::SetGhostsEnabled(!RunRecords::GhostsEnabled());
     SettingsAdjustment();
 }
 
@@ -144,6 +153,7 @@ void Tolva_MainMenu::HideSettingsPopup() {
         save.isMusic = isMusic;
         save.isSound = isSound;
         save.isRightControls = isRightControls;
+        RunRecords::SetGhostsEnabled(ghostsShown);
         m_settingsCopied = false;
     }
     Tolva_SaveLoad::SaveProgress();

@@ -19,10 +19,12 @@ namespace tolva {
 struct Settings_Props {
     Ref<GameObject> soundOn, soundOff, musicOn, musicOff, vibrationOn, vibrationOff;
     Ref<GameObject> leftControlOn, leftControlOff, rightControlOn, rightControlOff;
+    // The ghost of a level's best run rides along.
+    Ref<GameObject> ghostsOn, ghostsOff;
 
     void VisitRefs(RefVisitor& v) {
         v(soundOn, soundOff, musicOn, musicOff, vibrationOn, vibrationOff, leftControlOn, leftControlOff,
-          rightControlOn, rightControlOff);
+          rightControlOn, rightControlOff, ghostsOn, ghostsOff);
     }
 };
 
@@ -76,6 +78,7 @@ public:
     void AdjustSound();
     void AdjustMusic();
     void AdjustVibration();
+    void AdjustGhosts();
     void RightControls();
     void LeftControls();
     void HideSettingsPopup();
@@ -101,6 +104,7 @@ private:
     bool isSound = true;
     bool isMusic = true;
     bool isRightControls = true;
+    bool ghostsShown = true;
     // The copies above were taken by opening the settings in this visit.
     bool m_settingsCopied = false;
     SceneLoadGuard m_load;

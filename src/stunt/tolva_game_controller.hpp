@@ -178,6 +178,9 @@ public:
     // outcome is paid, logged or shown.
     bool IsLevelOver() const { return m_outcome != LevelOutcome::Playing; }
     bool IsLevelWon() const { return m_outcome == LevelOutcome::Won; }
+    // The level being played, or an empty one (no rewards, no chances, no clock) when the data does not
+    // reach it.
+    const Gameplay_Level_Props& CurrentLevelOrNone() const;
 
     // --- controls ---
     void PauseGame();
@@ -203,8 +206,6 @@ private:
     void GamePlaySettings();
     // The level being played, or nullptr when the level data does not reach it.
     Gameplay_Level_Props* CurrentLevelProps();
-    // The same level, or an empty one (no rewards, no chances, no clock) when the data does not reach it.
-    const Gameplay_Level_Props& CurrentLevelOrNone() const;
     int LevelCount() const;
     // The chosen vehicle's on-screen controls, if any.
     GameObject* CurrentPlayerControls() const;

@@ -8,6 +8,7 @@
 #include "core/tolva_ads_manager.hpp"
 #include "core/tolva_save_load.hpp"
 #include "platform/io/log.hpp"
+#include "stunt/best_run_tracker.hpp"
 #include "stunt/stunt_modes.hpp"
 #include "stunt/tolva_game_controller.hpp"
 #include "stunt/vehicle_manager.hpp"
@@ -178,6 +179,9 @@ Sequence Tolva_GameController::LevelComplete() {
     }
     m_outcome = LevelOutcome::Won;
     GameManager::Instance().isFinished = true;
+    if (BestRunTracker::instance) {
+        BestRunTracker::instance->RunFinished();
+    }
     StopCoroutine("Respawn");
     SetPlayerControlsActive(false);
     PlayIfSet(soundProps.cheerUpSFX);

@@ -10,6 +10,7 @@
 #include "platform/graphics/render_settings.hpp"
 #include "platform/io/log.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
+#include "stunt/best_run_tracker.hpp"
 #include "stunt/stunt_modes.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
@@ -202,6 +203,9 @@ void Tolva_GameController::SaveControls() {
 void Tolva_GameController::StartPlaying() {
     Time::SetTimeScale(1.0f);
     SetShown(gameplay_UI.instructionPanel, false);
+    if (BestRunTracker::instance) {
+        BestRunTracker::instance->StartClock();
+    }
 
     const Gameplay_Level_Props* level = CurrentLevelProps();
     if (level != nullptr && level->isTimeBased) {

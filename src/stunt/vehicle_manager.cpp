@@ -11,6 +11,7 @@
 #include "platform/physics/collider.hpp"
 #include "platform/physics/rigidbody.hpp"
 #include "stunt/angle_adjuster.hpp"
+#include "stunt/best_run_tracker.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
 namespace tolva {
@@ -205,6 +206,9 @@ void VehicleManager::PassCheckPoint(const Transform& checkPoint) {
         if (_GameController) {
             _GameController->StorePosition(_TempPosition, _TempRotation);
             Play(_GameController->soundProps.checkPointSFX);
+        }
+        if (BestRunTracker::instance) {
+            BestRunTracker::instance->CheckpointPassed(checkPoint);
         }
     } else if (vehicleType == VehicleType::AI) {
         if (_AICarController) {

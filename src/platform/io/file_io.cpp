@@ -247,6 +247,16 @@ std::string UtcTimeForFileName() {
     return std::string(text, length);
 }
 
+std::filesystem::path AsideName(const std::filesystem::path& file, std::string_view kind) {
+    const std::string stem = file.string() + "." + std::string(kind) + "-" + UtcTimeForFileName();
+    std::filesystem::path target = stem;
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(target, ec) && n < 1000; ++n) {
+        target = stem + "-" + std::to_string(n);
+    }
+    return target;
+}
+
 void InjectFileFaultForTests(FileFault fault) {
     g_fault.store(fault);
 }

@@ -32,6 +32,9 @@ bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to
 // append -1, -2...).
 std::string UtcTimeForFileName();
 
+// Where a file set aside goes: <file>.<kind>-<UTC time>, with -1, -2... when that name is taken.
+std::filesystem::path AsideName(const std::filesystem::path& file, std::string_view kind);
+
 // Fault injection for tests: the next atomic write fails at this step (then the injection clears itself).
 enum class FileFault { None, Open, Write, Sync, Rename, DirSync };
 void InjectFileFaultForTests(FileFault fault);
