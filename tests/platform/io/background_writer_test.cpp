@@ -22,7 +22,7 @@ public:
     BackgroundWriter::Done Done() {
         return [this](bool) {
             m_entered.set_value();
-            m_release.get_future().wait();
+            m_released.wait();
         };
     }
     void WaitUntilStalled() { m_entered.get_future().wait(); }
@@ -31,6 +31,9 @@ public:
 private:
     std::promise<void> m_entered;
     std::promise<void> m_release;
+    // Taken before the writer's thread can be told to go on, so that nothing of this object is touched
+    // after a release the test may follow at once with this object's end.
+    std::shared_future<void> m_released = m_release.get_future().share();
 };
 
 TEST(BackgroundWriter, WaitingRequestsForAFileAreCoalescedToTheNewestAndOrderIsKept) {
@@ -85,8 +88,9 @@ TEST(BackgroundWriter, TheProcessReadsWhatItWroteAndAWriterFlushesWhenItGoes) {
 
     const auto other = folder / "prefs.json";
     {
-        BackgroundWriter writer;
+        // The stall outlives the writer, whose end waits for the write held in the stall's `done`.
         Stall stall;
+        BackgroundWriter writer;
         writer.Replace(folder / "slow.json", "x", stall.Done());
         stall.WaitUntilStalled();
         writer.Replace(other, "kept at exit");
