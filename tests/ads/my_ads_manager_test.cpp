@@ -253,6 +253,51 @@ TEST_F(AdsTest, AnOvraVideoPaysWhenCompletedAndNotWhenSkipped) {
     EXPECT_EQ(paid, 1);
 }
 
+TEST_F(AdsTest, ARewardedVideoHidesTheBannerAndTheStandardBannerComesBackWhicheverWayItEnds) {
+    struct Case {
+        const char* what;
+        AdPriority priority;
+        bool closeEarly;
+        bool ovraShowFails;
+    };
+    for (const Case& c : {Case{"primary, watched", AdPriority::Primary, false, false},
+                          Case{"primary, closed early", AdPriority::Primary, true, false},
+                          Case{"Ovra, watched", AdPriority::Ovra, false, false},
+                          Case{"Ovra, the show fails", AdPriority::Ovra, false, true}}) {
+        Renew();
+        AdNetworkBehaviour behaviour = Quick();
+        behaviour.Of(AdNetworkId::Ovra, AdFormat::Rewarded).showFailure = c.ovraShowFails ? 1.0 : 0.0;
+        Start(4096, behaviour, [&c](MyAdsManager& ads) { ads.adPriority = c.priority; });
+        UntilAdShown();
+        UntilAdClosed();
+        world().StepSeconds(2.0);
+        Tolva_AdsManager::ShowBanner();
+        world().StepSeconds(1.0);
+        ASSERT_TRUE(manager->isBannerShowing) << c.what;
+        ASSERT_TRUE(manager->IsRewardedVideoesAvailable()) << c.what;
+        GameObject* screen = GameObject::Create("screen");
+        Tolva_AdsManager::ShowRewardedVideo(BoundAction(screen, [] {}));
+        world().Step();
+        EXPECT_FALSE(manager->isBannerShowing) << c.what << ": hidden before the show";
+        EXPECT_TRUE(networks().bannersOnScreen().empty()) << c.what;
+        if (!c.ovraShowFails) {
+            UntilAdShown(1.0);
+            ASSERT_NE(networks().fullScreenAd(), nullptr) << c.what;
+            EXPECT_EQ(networks().fullScreenAd()->network,
+                      c.priority == AdPriority::Primary ? AdNetworkId::Primary : AdNetworkId::Ovra);
+            if (c.closeEarly) {
+                world().StepSeconds(0.3);
+                networks().PressClose();
+            }
+            UntilAdClosed();
+        }
+        EXPECT_TRUE(world().StepUntil([this] { return manager->isBannerShowing; }, 90)) << c.what;
+        EXPECT_EQ(bannersOfSize(320, 50), 1u) << c.what;
+        EXPECT_TRUE(manager->simpleBanner->activeSelf()) << c.what;
+        EXPECT_FALSE(manager->isAdaptiveBannerShowing) << c.what;
+    }
+}
+
 TEST_F(AdsTest, OnALightDeviceThereIsNoRewardedVideo) {
     Start(2048);
     world().StepSeconds(6.0);
