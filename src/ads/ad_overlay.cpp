@@ -1,5 +1,7 @@
 #include "ads/ad_overlay.hpp"
 
+#include "ads/my_ads_manager.hpp"
+
 #include "platform/core/engine.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/math.hpp"
@@ -93,8 +95,10 @@ void AdOverlay::LateUpdate() {
     if (fullScreen) {
         fullScreen->SetActive(ad != nullptr);
     }
-    SetInputCapture(ad != nullptr ? screenCanvas.get() : nullptr);
-    Input::SetCaptured(ad != nullptr);
+    const MyAdsManager* manager = MyAdsManager::instance.get();
+    const bool holdInput = ad != nullptr || (manager != nullptr && manager->isFullScreenAdComing());
+    SetInputCapture(holdInput ? screenCanvas.get() : nullptr);
+    Input::SetCaptured(holdInput);
     if (ad != nullptr) {
         const double left = networks.secondsLeft();
         const int seconds = static_cast<int>(std::ceil(left - 1e-6));

@@ -2,7 +2,8 @@
 
 // What the simulated ad networks put on the screen, drawn with the game's UI: a shown full-screen ad is
 // a panel over everything, with what it is, a countdown and a close button a player can press, and it
-// takes all game input until it closes; each banner on screen is drawn at its position and size.
+// takes all game input from the moment its show is decided until it closes; each banner on screen is
+// drawn at its position and size.
 
 #include "platform/core/object.hpp"
 #include "platform/kits/services/primary_ads_sdk.hpp"

@@ -4,6 +4,8 @@
 #include "platform/io/application.hpp"
 #include "platform/io/log.hpp"
 
+#include <algorithm>
+
 namespace tolva {
 
 MyAdsManager::MyAdsManager() {
@@ -72,6 +74,16 @@ void MyAdsManager::OnDestroy() {
     if (m_ovra != nullptr) {
         m_ovra->ForgetListener(static_cast<const void*>(this));
     }
+}
+
+bool MyAdsManager::isFullScreenAdComing() const {
+    return Time::realtimeAsDouble() < m_fullScreenComingUntil;
+}
+
+void MyAdsManager::ExpectFullScreenShow(double seconds) {
+    // A frame more, so the hold never lapses in the frame the ad comes up.
+    const double until = Time::realtimeAsDouble() + seconds + 1.0 / 30.0;
+    m_fullScreenComingUntil = std::max(m_fullScreenComingUntil, until);
 }
 
 bool MyAdsManager::isInternetAvailble() const {

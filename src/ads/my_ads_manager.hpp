@@ -150,7 +150,13 @@ public:
     void OnOvraAdsShowClick(const std::string& adUnitId) override;
     void OnOvraAdsShowComplete(const std::string& adUnitId, OvraShowCompletionState state) override;
 
+    // A full-screen show has been decided and waits its short delay before the network puts it up; the
+    // ad screen already holds the input then, so no press can change the scene under an ad on its way.
+    bool isFullScreenAdComing() const;
+
 private:
+    // The show will have reached the network within `seconds`.
+    void ExpectFullScreenShow(double seconds);
     // A handler that does nothing once the manager is gone, or when the notice comes from an ad object
     // that has been replaced since (the pointer is compared with the field's current ad).
     template <class Ad, class... Args>
@@ -233,6 +239,7 @@ private:
 
     bool m_duplicate = false;
     bool m_requestsStarted = false;
+    double m_fullScreenComingUntil = -1.0;
     OvraAdsSdk* m_ovra = nullptr;
     bool m_ovraInitializing = false;
 

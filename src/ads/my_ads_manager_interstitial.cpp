@@ -46,6 +46,7 @@ void MyAdsManager::ShowPrimaryInterstitial() {
         return;
     }
     HidePrimaryBanner();
+    ExpectFullScreenShow(0.1);
     StartCoroutine(ShowInterstitialDelay());
 }
 
@@ -150,6 +151,7 @@ Sequence MyAdsManager::delayLoadOvraInterstitial(double time) {
 
 Sequence MyAdsManager::ShowOvraInterstitial() {
     HidePrimaryBanner();
+    ExpectFullScreenShow(0.2);
     co_await constantDelay_Zero_Two;
     if (m_ovra != nullptr) {
         m_ovraInterstitialShowEnded = false;

@@ -168,6 +168,7 @@ Sequence MyAdsManager::delayLoadPrimaryVideo(double time, double firstWait) {
 
 Sequence MyAdsManager::ShowPrimaryRewardedVideo() {
     HidePrimaryBanner();
+    ExpectFullScreenShow(0.2);
     if (isAdaptiveBannerShowing) {
         hideAdaptiveBanner();
     }
@@ -184,6 +185,7 @@ Sequence MyAdsManager::ShowPrimaryRewardedVideo() {
 
 Sequence MyAdsManager::ShowOvraRewardedVideo() {
     HidePrimaryBanner();
+    ExpectFullScreenShow(0.2);
     if (isAdaptiveBannerShowing) {
         hideAdaptiveBanner();
     }

@@ -51,6 +51,7 @@ void MyAdsManager::ShowRewardedInterstitialAd(BoundAction RewardFuction, BoundAc
     onRewardedInterstitialCompleteAction = std::move(RewardFuction);
     onRewardedInterstitialSkipAction = std::move(skipFunction);
     m_riInProgress = true;
+    ExpectFullScreenShow(0.2);
     StartCoroutine(delayShowRewardInterstitial(++m_riRequest));
 }
 

@@ -61,6 +61,9 @@ protected:
 TEST_F(AdOverlayTest, AShownAdTakesEveryPressUntilItsCloseButtonGivesTheScreenBack) {
     ASSERT_NE(FindButton("Behind"), nullptr);
     Tolva_AdsManager::ShowInterstitial(PlaceholderName::OnPause, "Gameplay");
+    world.Step();
+    ASSERT_EQ(SimulatedAdNetworks::Get().fullScreenAd(), nullptr) << "the ad waits its short delay";
+    EXPECT_EQ(FindButton("Behind"), nullptr) << "a press while the ad is on its way is the ad's too";
     ASSERT_TRUE(world.StepUntil([] { return SimulatedAdNetworks::Get().fullScreenAd() != nullptr; }, 60));
     world.Step();
     EXPECT_EQ(FindButton("Behind"), nullptr) << "nothing behind the ad can be pressed";
