@@ -183,7 +183,7 @@ bool FrontEndAutoplay::LevelSelection() {
     }
     // The best sky that is open: the last one a player may press.
     if (Pressable("SkyDAY")) {
-        for (std::string_view sky : {"SkyNIGHT", "SkySUNSET", "SkyDAY"}) {
+        for (std::string_view sky : {"SkySTORM", "SkyNIGHT", "SkySUNSET", "SkyDAY"}) {
             if (PressIfPressable(sky)) {
                 return true;
             }

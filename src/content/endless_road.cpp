@@ -4,6 +4,7 @@
 #include "content/sound_bank.hpp"
 #include "content/endless_road.hpp"
 
+#include "content/car_bodies.hpp"
 #include "content/procedural_meshes.hpp"
 #include "content/vehicles.hpp"
 #include "core/tags.hpp"
@@ -351,14 +352,18 @@ std::vector<TrafficCars> BuildTrafficKinds(int trafficLayer) {
         float mass;
         float maxSpeed; // km/h, before the draw of up to 1.5 times
         int count;
-        bool carBody; // the car model; otherwise a van or lorry of boxes
+        bool carBody; // a car body of the garage's; otherwise a van or lorry of boxes
+        meshes::BodyStyle style;
     };
+    // The two cars have shapes of their own, apart from each other and from the player's coupe.
     const Kind kinds[] = {
-        {"Sedan", {1.8f, 1.3f, 4.4f}, Color::FromBytes(236, 236, 240), 1200.0f, 55.0f, 10, true},
-        {"Hatch", {1.8f, 1.3f, 4.4f}, Color::FromBytes(38, 110, 200), 1100.0f, 62.0f, 8, true},
-        {"Van", {2.1f, 2.3f, 5.2f}, Color::FromBytes(250, 150, 30), 2000.0f, 50.0f, 6, false},
-        {"Lorry", {2.5f, 3.4f, 9.0f}, Color::FromBytes(200, 40, 40), 5000.0f, 45.0f, 4, false},
-        {"Bus", {2.5f, 3.1f, 11.0f}, Color::FromBytes(250, 210, 40), 6000.0f, 42.0f, 2, false},
+        {"Sedan", {1.8f, 1.35f, 4.9f}, Color::FromBytes(236, 236, 240), 1200.0f, 55.0f, 10, true,
+         meshes::BodyStyle::Muscle},
+        {"Hatch", {1.7f, 1.5f, 3.95f}, Color::FromBytes(38, 110, 200), 1100.0f, 62.0f, 8, true,
+         meshes::BodyStyle::Hatch},
+        {"Van", {2.1f, 2.3f, 5.2f}, Color::FromBytes(250, 150, 30), 2000.0f, 50.0f, 6, false, {}},
+        {"Lorry", {2.5f, 3.4f, 9.0f}, Color::FromBytes(200, 40, 40), 5000.0f, 45.0f, 4, false, {}},
+        {"Bus", {2.5f, 3.1f, 11.0f}, Color::FromBytes(250, 210, 40), 6000.0f, 42.0f, 2, false, {}},
     };
     std::vector<TrafficCars> out;
     for (const Kind& kind : kinds) {
@@ -375,7 +380,7 @@ std::vector<TrafficCars> BuildTrafficKinds(int trafficLayer) {
 
         const float floorY = -rideHeight;
         if (kind.carBody) {
-            Visual(car->transform(), "Body", meshes::CarBody(), CarBodyMaterials(kind.name, kind.paint),
+            Visual(car->transform(), "Body", meshes::CarBody(kind.style), CarBodyMaterials(kind.name, kind.paint),
                    {0.0f, floorY + 0.05f, 0.0f});
         } else {
             const Vector3 s = kind.size;
@@ -393,9 +398,11 @@ std::vector<TrafficCars> BuildTrafficKinds(int trafficLayer) {
         traffic->layer = LayerMask(1 << trafficLayer);
         traffic->bodyCollider = box;
         traffic->maximumSpeed = kind.maxSpeed;
-        const float wheelZ = kind.size.z * 0.5f - 0.9f;
+        // A car body is drawn round the garage's wheel places.
+        const float wheelZ = kind.carBody ? 1.35f : kind.size.z * 0.5f - 0.9f;
+        const float wheelX = kind.carBody ? 0.94f : kind.size.x * 0.5f - 0.1f;
         for (float z : {wheelZ, -wheelZ}) {
-            for (float x : {-kind.size.x * 0.5f + 0.1f, kind.size.x * 0.5f - 0.1f}) {
+            for (float x : {-wheelX, wheelX}) {
                 GameObject* wheel = Visual(car->transform(), "Wheel", meshes::Wheel(),
                                            {Lit("Tyre", Color::white()), Lit("Rim", Color::white())},
                                            {x, floorY + 0.35f, z});

@@ -152,9 +152,15 @@ GameObject* BuildCar(const VehicleSpec& spec, GameObject* explosion) {
     box->size = {1.8f, 1.0f, 4.2f};
     box->center = {0.0f, 0.0f, 0.0f};
     const CarModel model = BuildCarModel(car, spec);
+    // The car rides at one height whatever its tyres, so bigger tyres lift the model instead.
+    const Vector3 lift{0.0f, spec.wheelRadius - 0.35f, 0.0f};
+    model.body->transform()->SetLocalPosition(model.body->transform()->localPosition() + lift);
+    for (GameObject* wheel : model.wheels) {
+        wheel->transform()->SetLocalPosition(wheel->transform()->localPosition() + lift);
+    }
 
     auto* engine = car->AddComponent<AudioSource>();
-    engine->clip = Clip(SoundBank::kEngine);
+    engine->clip = Clip(spec.engineSound);
     engine->loop = true;
     engine->playOnAwake = true;
     engine->volume = sound_mix::kEndlessEngine;
@@ -164,8 +170,8 @@ GameObject* BuildCar(const VehicleSpec& spec, GameObject* explosion) {
         control->wheels.push_back(wheel->transform());
     }
     // The garage's top speed is the boosted one; cruising is three quarters of it.
-    control->topSpeed = spec.topSpeedKmh * 0.75f;
-    control->topSpeedDuringBoost = spec.topSpeedKmh * 1.1f;
+    control->topSpeed = TopSpeedKmh(spec) * 0.75f;
+    control->topSpeedDuringBoost = TopSpeedKmh(spec) * 1.1f;
     control->acceleration = 45.0f;
     control->deceleration = 60.0f;
     control->hitSfx = {Clip(SoundBank::kCrash), Clip(SoundBank::kSkid)};

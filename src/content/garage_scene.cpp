@@ -128,6 +128,8 @@ TakeRender* BuildShowroom(Tolva_PlayerSelection* garage) {
         vehicle.isCoinBased = vehicle.unlockType == UnlockType::withCoins;
         vehicle.unlockCoins = spec.price;
         vehicle.videoCount = spec.videoCount;
+        // The shown statistics are the ones the car drives with, also in a save from an older garage.
+        vehicle.updateNow = true;
         vehicle.playerObject = ShowroomCar(spec, pivot->transform());
         garage->playerProps.push_back(vehicle);
     }
@@ -192,7 +194,7 @@ void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject, 
                                            {0, -30}, {430, 80});
     StatRow(st, "TOP SPEED", -130, garage->playerStats.healthFill, garage->playerStats.speedText, palette::kHotOrange);
     StatRow(st, "ACCELERATION", -260, garage->playerStats.damageFill, garage->playerStats.accelText, palette::kLime);
-    StatRow(st, "POWER", -390, garage->playerStats.rangeFill, garage->playerStats.brakeText, palette::kSkyBlue);
+    StatRow(st, "GRIP", -390, garage->playerStats.rangeFill, garage->playerStats.brakeText, palette::kSkyBlue);
 
     // Browsing wraps around at both ends.
     Button* left = MakeButton(s, "PreviousVehicle", "<", palette::kDeepBlue, AnchorPreset::MiddleCenter, {-380, 0},

@@ -5,6 +5,7 @@
 
 #include "content/entry_scenes.hpp"
 #include "content/front_end_ui.hpp"
+#include "content/skies.hpp"
 #include "content/sound_bank.hpp"
 #include "content/stunt_levels.hpp"
 #include "content/textures.hpp"
@@ -24,16 +25,6 @@ using namespace ui;
 const char* const kModeNames[] = {"GT STUNTS", "MEGA RAMP", "IMPOSSIBLE TRACKS", "MULTIPLAYER RACE", "ENDLESS"};
 const Color kModeColors[] = {palette::kCherry, palette::kHotOrange, Color::FromBytes(170, 60, 230), palette::kSkyBlue,
                              palette::kLime};
-
-// The skies the stunt scenes offer, with the level of the mode that opens each.
-struct SkyChoice {
-    const char* name;
-    Color swatch;
-    int levelToUnlock;
-};
-const SkyChoice kSkyChoices[] = {{"DAY", Color::FromBytes(60, 140, 255), 1},
-                                 {"SUNSET", Color::FromBytes(255, 150, 80), 2},
-                                 {"NIGHT", Color::FromBytes(44, 54, 130), 3}};
 
 void BuildLevelCards(Tolva_LevelSelection* selection, Transform* panel, int cards) {
     GameObject* content = GameObject::Create<RectTransform>("LevelsContent", panel);
@@ -148,17 +139,19 @@ void BuildSkyPanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGro
     Place(skies, AnchorPreset::MiddleCenter, {0, -30}, {1400, 420});
     skies->layer = 5;
     selection->levelSelectionUI.skiesContent = skies;
-    for (int i = 0; i < static_cast<int>(std::size(kSkyChoices)); ++i) {
-        const SkyChoice& choice = kSkyChoices[i];
-        Button* button = MakeButton(skies->transform(), std::string("Sky") + choice.name, choice.name, choice.swatch,
-                                    AnchorPreset::MiddleCenter, {-460.0f + 460.0f * static_cast<float>(i), 0},
-                                    {400, 380}, 56);
+    const auto& choices = StuntSkies();
+    const float pitch = 1400.0f / static_cast<float>(choices.size());
+    for (int i = 0; i < static_cast<int>(choices.size()); ++i) {
+        const StuntSky& choice = choices[static_cast<std::size_t>(i)];
+        const float x = pitch * (static_cast<float>(i) - 0.5f * static_cast<float>(choices.size() - 1));
+        Button* button = MakeButton(skies->transform(), std::string("Sky") + choice.label, choice.label, choice.swatch,
+                                    AnchorPreset::MiddleCenter, {x, 0}, {pitch - 40.0f, 380}, 52);
         button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SelectSky, i);
         auto* sky = button->gameObject()->AddComponent<SkyInfo>();
         sky->skyBtn = button;
         sky->levelToUnlock = choice.levelToUnlock;
-        sky->unlockInfo = Label(button->transform(), "UnlockInfo", "", 30, palette::kWhite, AnchorPreset::BottomCenter,
-                                {0, 40}, {380, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
+        sky->unlockInfo = Label(button->transform(), "UnlockInfo", "", 26, palette::kWhite, AnchorPreset::BottomCenter,
+                                {0, 40}, {pitch - 50.0f, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
     }
     MakeButton(card->transform(), "CloseSky", "X", palette::kCherry, AnchorPreset::TopRight, {-30, -30}, {90, 90}, 48)
         ->onClick.AddPersistentSetActive(panel, false);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Meshes made in code: cars, wheels, pickups, gates and scenery. Each is built once per process and
-// shared by every object that shows it.
+// Meshes made in code: wheels, pickups, gates and scenery (the car bodies are in car_bodies.hpp). Each
+// is built once per process and shared by every object that shows it.
 
 #include "platform/graphics/material.hpp"
 #include "platform/graphics/mesh.hpp"
@@ -17,11 +17,6 @@ MeshPtr Box(const Vector3& size, const Color& color = Color::white());
 // A cylinder along the x axis (a wheel, a coin on its side), centred on the origin.
 MeshPtr Cylinder(float radius, float width, int segments, const Color& color = Color::white());
 
-// A low sports car, 1.8 m wide, 4.4 m long, nose towards +z, its floor at y = 0. Submesh 0 is the body
-// (the material named "<name>_Body" the garage recolours), 1 the glass, 2 the trim, 3 the head lights,
-// 4 the tail lights.
-inline constexpr int kCarBodySubmeshes = 5;
-MeshPtr CarBody();
 // A wheel of radius 0.35 m: submesh 0 tyre, 1 rim.
 MeshPtr Wheel();
 // A spinning coin standing upright, 1 m across.

@@ -209,27 +209,103 @@ int FramesOf(Shape shape, int rate) {
 // ---- effects --------------------------------------------------------------------------------------------------
 
 constexpr Shape kEngineShape{1.05f, 0.05f};
-// An idling four-cylinder: firing pulses at 55 Hz (whole cycles per second, so the loop has no seam)
-// with a few harmonics and a little exhaust noise. The game raises the pitch with the revs.
-std::vector<float> Engine() {
+
+// What tells one engine from another at idle: how often it fires (whole cycles per second, so the
+// loop has no seam), how its harmonics stack, how sharp each firing stroke is and how much exhaust
+// noise each stroke pushes.
+struct EngineVoice {
+    float firing = 55.0f; // Hz
+    float fundamental = 0.55f;
+    float second = 0.35f;
+    float saw = 0.11f;   // a buzz four times up
+    float square = 0.08f; // a rasp an octave down
+    float strokeSharpness = 6.0f;
+    float noise = 1.0f;
+    float noiseCutoff = 900.0f;
+    float lope = 0.0f; // an uneven beat every other cycle, as a cross-plane V8 burbles
+    std::uint32_t seed = 11;
+};
+
+std::vector<float> Engine(const EngineVoice& voice) {
     const int rate = kEffectRate;
     std::vector<float> out = Buffer(kEngineShape.seconds, rate);
-    Noise noise(11);
+    Noise noise(voice.seed);
     LowPass rumble;
-    const float f = 55.0f;
+    const float f = voice.firing;
     for (std::size_t i = 0; i < out.size(); ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(rate);
         const float phase = f * t;
-        float s = 0.55f * Sine(phase) + 0.35f * Sine(2.0f * phase + 0.1f) + 0.22f * Saw(phase * 4.0f) * 0.5f +
-                  0.15f * Sine(3.0f * phase) + 0.08f * Square(phase * 0.5f);
+        float s = voice.fundamental * Sine(phase) + voice.second * Sine(2.0f * phase + 0.1f) +
+                  voice.saw * Saw(phase * 4.0f) + 0.15f * Sine(3.0f * phase) + voice.square * Square(phase * 0.5f);
         // Each firing stroke pushes a puff of noise.
-        const float stroke = std::pow(0.5f + 0.5f * Sine(phase * 2.0f), 6.0f);
-        s += rumble.Process(noise.Next(), 900.0f, rate) * (0.5f + 1.5f * stroke);
+        const float stroke = std::pow(0.5f + 0.5f * Sine(phase * 2.0f), voice.strokeSharpness);
+        s += rumble.Process(noise.Next(), voice.noiseCutoff, rate) * voice.noise * (0.5f + 1.5f * stroke);
+        s *= 1.0f - voice.lope * (0.5f + 0.5f * Sine(phase * 0.5f));
         out[i] = s;
     }
     CrossfadeLoop(out, rate, kEngineShape.crossfade);
     Normalise(out, 0.8f);
     return out;
+}
+
+EngineVoice FourCylinder() {
+    return {};
+}
+
+EngineVoice V8() {
+    EngineVoice v;
+    v.firing = 40.0f;
+    v.fundamental = 0.7f;
+    v.second = 0.45f;
+    v.saw = 0.06f;
+    v.square = 0.2f;
+    v.noise = 1.2f;
+    v.noiseCutoff = 600.0f;
+    v.lope = 0.45f;
+    v.seed = 13;
+    return v;
+}
+
+EngineVoice V12() {
+    EngineVoice v;
+    v.firing = 90.0f;
+    v.fundamental = 0.45f;
+    v.second = 0.4f;
+    v.saw = 0.3f;
+    v.square = 0.02f;
+    v.strokeSharpness = 2.0f;
+    v.noise = 0.35f;
+    v.noiseCutoff = 2500.0f;
+    v.seed = 17;
+    return v;
+}
+
+EngineVoice Diesel() {
+    EngineVoice v;
+    v.firing = 35.0f;
+    v.fundamental = 0.5f;
+    v.second = 0.2f;
+    v.saw = 0.15f;
+    v.square = 0.1f;
+    v.strokeSharpness = 24.0f;
+    v.noise = 2.2f;
+    v.noiseCutoff = 1800.0f;
+    v.seed = 19;
+    return v;
+}
+
+EngineVoice AirCooled() {
+    EngineVoice v;
+    v.firing = 70.0f;
+    v.fundamental = 0.35f;
+    v.second = 0.25f;
+    v.saw = 0.2f;
+    v.square = 0.45f;
+    v.strokeSharpness = 10.0f;
+    v.noise = 1.4f;
+    v.noiseCutoff = 3200.0f;
+    v.seed = 29;
+    return v;
 }
 
 constexpr Shape kSkidShape{1.1f, 0.1f};
@@ -592,7 +668,11 @@ struct Recipe {
 
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes = {
-        {SoundBank::kEngine, kEffectRate, FramesOf(kEngineShape, kEffectRate), Engine},
+        {SoundBank::kEngine, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(FourCylinder()); }},
+        {SoundBank::kEngineV8, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(V8()); }},
+        {SoundBank::kEngineV12, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(V12()); }},
+        {SoundBank::kEngineDiesel, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(Diesel()); }},
+        {SoundBank::kEngineBuggy, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(AirCooled()); }},
         {SoundBank::kSkid, kEffectRate, FramesOf(kSkidShape, kEffectRate), Skid},
         {SoundBank::kCheckpoint, kEffectRate, FramesOf(kCheckpointShape, kEffectRate), Checkpoint},
         {SoundBank::kCoin, kEffectRate, FramesOf(kCoinShape, kEffectRate), Coin},

@@ -16,8 +16,14 @@ namespace tolva {
 
 class SoundBank {
 public:
-    // Effects. The engine and skid sounds loop; the game bends the engine's pitch with the revs.
+    // Effects. The engine and skid sounds loop; the game bends the engine's pitch with the revs. One
+    // engine per kind of car: a four-cylinder, a burbling V8, a smooth V12, a clattering diesel and a
+    // buzzing air-cooled flat-four.
     static constexpr std::string_view kEngine = "engine";
+    static constexpr std::string_view kEngineV8 = "engine_v8";
+    static constexpr std::string_view kEngineV12 = "engine_v12";
+    static constexpr std::string_view kEngineDiesel = "engine_diesel";
+    static constexpr std::string_view kEngineBuggy = "engine_buggy";
     static constexpr std::string_view kSkid = "skid";
     static constexpr std::string_view kCheckpoint = "checkpoint";
     static constexpr std::string_view kCoin = "coin";

@@ -10,6 +10,7 @@
 #include "content/procedural_meshes.hpp"
 #include "content/process_services.hpp"
 #include "content/racing_line.hpp"
+#include "content/skies.hpp"
 #include "content/sound_bank.hpp"
 #include "content/stunt_levels.hpp"
 #include "content/textures.hpp"
@@ -45,22 +46,6 @@
 namespace tolva {
 
 namespace {
-
-// The skies a player chooses from: each with its own light and fog.
-struct SkyLook {
-    const char* name;
-    Color tint, horizon, ground, fog, sunColor;
-    float fogDensity;
-};
-
-const SkyLook kSkies[] = {
-    {"Sky_Day", Color::FromBytes(60, 140, 255), Color::FromBytes(200, 230, 255), Color::FromBytes(90, 110, 80),
-     Color::FromBytes(190, 220, 250), Color::FromBytes(255, 246, 228), 0.0025f},
-    {"Sky_Sunset", Color::FromBytes(70, 60, 150), Color::FromBytes(255, 150, 80), Color::FromBytes(80, 50, 60),
-     Color::FromBytes(250, 160, 110), Color::FromBytes(255, 180, 120), 0.0035f},
-    {"Sky_Night", Color::FromBytes(8, 12, 40), Color::FromBytes(40, 50, 110), Color::FromBytes(10, 12, 20),
-     Color::FromBytes(30, 36, 80), Color::FromBytes(170, 190, 255), 0.004f},
-};
 
 // After the controller's creation and before its start, the scene paints the chosen car.
 class LevelSceneStarter : public Component {
@@ -266,24 +251,6 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
     return out;
 }
 
-void Lighting(GameObject*& sunObject, Light*& sun) {
-    const int sky = std::clamp(GameManager::Instance().selectedSky, 0, static_cast<int>(std::size(kSkies)) - 1);
-    const SkyLook& look = kSkies[sky];
-    sunObject = GameObject::Create("Directional Light");
-    sunObject->transform()->SetRotation(Quaternion::Euler(48.0f, -35.0f, 0.0f));
-    sun = sunObject->AddComponent<Light>();
-    sun->type = LightType::Directional;
-    sun->color = look.sunColor;
-    sun->intensity = 1.1f;
-    RenderSettings::sun = sun;
-    RenderSettings::fog = true;
-    RenderSettings::fogColor = look.fog;
-    RenderSettings::fogDensity = look.fogDensity;
-    RenderSettings::fogMode = FogMode::Exponential;
-    RenderSettings::ambientSkyColor = look.horizon * 0.55f;
-    RenderSettings::ambientGroundColor = look.ground * 0.5f;
-}
-
 void BuildStuntScene(int mode) {
     BuildProcessServices();
     AddKeyboardShortcuts();
@@ -298,10 +265,9 @@ void BuildStuntScene(int mode) {
     const int levelCount = isSpecial ? 1 : StuntLevelCount(mode);
     const int levelIndex = isSpecial ? 0 : std::clamp(session.selectedLevel, 0, levelCount - 1);
 
-    GameObject* sunObject = nullptr;
-    Light* sun = nullptr;
-    Lighting(sunObject, sun);
-    const bool night = session.selectedSky == 2;
+    const StuntSky& sky = StuntSkyAt(session.selectedSky);
+    Light* sun = LightScene(sky);
+    const bool night = sky.carLamps;
 
     // The chase camera rig.
     GameObject* cameraObject = GameObject::Create("Main Camera");
@@ -355,7 +321,7 @@ void BuildStuntScene(int mode) {
     sounds.bgmArr = {SoundBank::Get(SoundBank::kMusicRace), SoundBank::Get(SoundBank::kMusicMenu),
                      SoundBank::Get(SoundBank::kMusicEndless)};
 
-    for (const SkyLook& look : kSkies) {
+    for (const StuntSky& look : StuntSkies()) {
         controller->selectedSkies.push_back(RenderSettings::MakeSky(look.name, look.tint, look.horizon, look.ground));
     }
 
@@ -517,7 +483,7 @@ void RegisterStuntScenes() {
 }
 
 int StuntSkyCount() {
-    return static_cast<int>(std::size(kSkies));
+    return static_cast<int>(StuntSkies().size());
 }
 
 } // namespace tolva

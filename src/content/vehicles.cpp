@@ -1,5 +1,6 @@
 #include "content/vehicles.hpp"
 
+#include "content/car_bodies.hpp"
 #include "content/procedural_meshes.hpp"
 #include "content/sound_bank.hpp"
 #include "platform/audio/audio.hpp"
@@ -50,11 +51,15 @@ Material Lit(std::string name, Color color) {
     return m;
 }
 
-// Wheel suspension points, front left, front right, rear left, rear right; the models hang 0.35 m lower.
+// Wheel suspension points, front left, front right, rear left, rear right; the models hang one spring
+// length lower. Every body style is drawn round these, so the cars handle within the tested limits.
 constexpr std::array<Vector3, 4> kWheelPositions = {
     Vector3{-0.8f, 0.1f, 1.35f}, Vector3{0.8f, 0.1f, 1.35f}, Vector3{-0.8f, 0.1f, -1.35f}, Vector3{0.8f, 0.1f, -1.35f}};
-// How far the drawn tyre sits outside its suspension point.
+constexpr float kSpringLength = 0.35f;
+// How far the inner face of a drawn tyre sits outside its suspension point's tread centre.
 constexpr float kWheelOutboard = 0.14f;
+constexpr float kWheelMeshRadius = 0.35f;
+constexpr float kWheelMeshWidth = 0.3f;
 constexpr std::array<const char*, 4> kWheelNames = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 
 } // namespace
@@ -83,18 +88,24 @@ CarModel BuildCarModel(GameObject* car, const VehicleSpec& spec) {
             materials[0].mainTexture = paint;
         }
     }
-    model.body = Part(car, "Body", meshes::CarBody(), std::move(materials), {0.0f, -0.6f, 0.0f});
+    // The floor of the body mesh sits on the ground the tyres stand on.
+    model.body = Part(car, "Body", meshes::CarBody(spec.style), std::move(materials),
+                      {0.0f, kWheelPositions[0].y - kSpringLength - spec.wheelRadius, 0.0f});
     Material tyre = Lit("Tyre", Color::white());
     tyre.SetFloat("_Glossiness", 0.05f);
     Material rim = Lit("Rim", Color::white());
     rim.SetFloat("_Glossiness", 0.9f);
+    const float radiusScale = spec.wheelRadius / kWheelMeshRadius;
+    // A wider tyre grows outwards, so it never cuts into the body.
+    const float outboard = kWheelOutboard + kWheelMeshWidth * (spec.tyreWidth - 1.0f) * 0.5f;
     for (std::size_t i = 0; i < kWheelPositions.size(); ++i) {
         // The pose object follows the wheel collider; the tyre sits a little outboard of it, clear of the
         // body, so the wheels show in the chase view.
         GameObject* pose = GameObject::Create(std::string(kWheelNames[i]) + "Model", car->transform());
-        pose->transform()->SetLocalPosition(kWheelPositions[i] + Vector3{0.0f, -0.35f, 0.0f});
-        const float outboard = kWheelPositions[i].x < 0.0f ? -kWheelOutboard : kWheelOutboard;
-        Part(pose, "Tyre", meshes::Wheel(), {tyre, rim}, {outboard, 0.0f, 0.0f});
+        pose->transform()->SetLocalPosition(kWheelPositions[i] + Vector3{0.0f, -kSpringLength, 0.0f});
+        const float side = kWheelPositions[i].x < 0.0f ? -1.0f : 1.0f;
+        GameObject* tyreObject = Part(pose, "Tyre", meshes::Wheel(), {tyre, rim}, {side * outboard, 0.0f, 0.0f});
+        tyreObject->transform()->SetLocalScale({spec.tyreWidth, radiusScale, radiusScale});
         model.wheels[i] = pose;
     }
     return model;
@@ -109,18 +120,44 @@ int TrackLayer() {
 }
 
 const std::vector<VehicleSpec>& Vehicles() {
-    // Prices climb with the statistics; every other car can also be unlocked by watching videos.
+    using meshes::BodyStyle;
+    // The starting coupe is plain at everything; each dearer car is better at something (the muscle car
+    // at anything but corners), and the last at everything. Prices climb with the statistics; every other car can also be unlocked by
+    // watching videos.
     static const std::vector<VehicleSpec> vehicles = {
-        {"BLAZE GT", 60, 45, 55, 0, 180.0f, 7000.0f, Color::FromBytes(232, 36, 72), 0},
-        {"VOLT RUNNER", 55, 60, 70, 1500, 190.0f, 7400.0f, Color::FromBytes(38, 160, 252), 3},
-        {"SOLAR FANG", 75, 70, 60, 4000, 200.0f, 7800.0f, Color::FromBytes(255, 204, 0), 0},
-        {"NIGHT VIPER", 85, 90, 85, 8000, 215.0f, 8400.0f, Color::FromBytes(92, 214, 60), 5},
-        {"STORM RALLY", 70, 80, 75, 12000, 205.0f, 8000.0f, Color::FromBytes(170, 60, 230), 0},
-        {"IRON BISON", 95, 65, 90, 16000, 210.0f, 8800.0f, Color::FromBytes(120, 126, 140), 6},
-        {"PHANTOM X", 90, 95, 80, 22000, 225.0f, 9000.0f, Color::FromBytes(20, 22, 30), 0},
-        {"CYCLONE R", 100, 100, 100, 30000, 235.0f, 9400.0f, Color::FromBytes(255, 112, 24), 8},
+        {"BLAZE GT", 80, 45, 55, 0, Color::FromBytes(232, 36, 72), 0, BodyStyle::Coupe, 0.35f, 1.0f,
+         SoundBank::kEngine},
+        {"VOLT RUNNER", 82, 58, 68, 1500, Color::FromBytes(38, 160, 252), 3, BodyStyle::Hatch, 0.35f, 1.0f,
+         SoundBank::kEngine},
+        {"SOLAR FANG", 90, 66, 40, 4000, Color::FromBytes(255, 204, 0), 0, BodyStyle::Muscle, 0.35f, 1.25f,
+         SoundBank::kEngineV8},
+        {"NIGHT VIPER", 94, 80, 76, 8000, Color::FromBytes(92, 214, 60), 5, BodyStyle::Wedge, 0.35f, 1.2f,
+         SoundBank::kEngineV12},
+        {"STORM RALLY", 86, 72, 90, 12000, Color::FromBytes(170, 60, 230), 0, BodyStyle::OffRoader, 0.42f, 1.35f,
+         SoundBank::kEngineDiesel},
+        {"IRON BISON", 88, 84, 62, 16000, Color::FromBytes(120, 126, 140), 6, BodyStyle::Pickup, 0.42f, 1.3f,
+         SoundBank::kEngineV8},
+        {"PHANTOM X", 92, 92, 94, 22000, Color::FromBytes(0, 190, 170), 0, BodyStyle::Buggy, 0.42f, 1.45f,
+         SoundBank::kEngineBuggy},
+        {"CYCLONE R", 100, 100, 100, 30000, Color::FromBytes(255, 112, 24), 8, BodyStyle::Prototype, 0.35f, 1.2f,
+         SoundBank::kEngineV12},
     };
     return vehicles;
+}
+
+float TopSpeedKmh(const VehicleSpec& spec) {
+    return static_cast<float>(spec.health) + 100.0f;
+}
+
+float EngineForce(const VehicleSpec& spec) {
+    // 7 kN, the pull the levels were first driven with, is the starting car's.
+    return 4800.0f + 50.0f * static_cast<float>(spec.damage);
+}
+
+float TyreGrip(const VehicleSpec& spec) {
+    // Never below the friction slip of 2 that keeps a car on a spiral without banking; at the tyres'
+    // low roll influence even 2.4 does not flip a car in a hard turn.
+    return 1.75f + 0.0065f * static_cast<float>(spec.range);
 }
 
 std::vector<TexturePtr> BodyTextures(const VehicleSpec& /*spec*/) {
@@ -160,19 +197,24 @@ GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver) {
     controller->useKeyboard = driver == Driver::Player;
     controller->useMobileControls = driver == Driver::Player;
     controller->externalInput = driver == Driver::Rival;
-    controller->topSpeed = spec.topSpeedKmh;
-    controller->maxEngineForce = spec.engineForce;
+    controller->topSpeed = TopSpeedKmh(spec);
+    controller->maxEngineForce = EngineForce(spec);
     controller->groundLayers = 1 << TrackLayer();
 
     for (std::size_t i = 0; i < kWheelPositions.size(); ++i) {
         GameObject* wheelObject = GameObject::Create(kWheelNames[i], car->transform());
         wheelObject->transform()->SetLocalPosition(kWheelPositions[i]);
         auto* wheel = wheelObject->AddComponent<WheelCollider>();
+        wheel->radius = spec.wheelRadius;
+        wheel->suspensionDistance = kSpringLength;
+        wheel->frictionSlip = TyreGrip(spec);
         wheel->wheelModel = model.wheels[i]->transform();
     }
 
+    const meshes::BodyExtent extent = meshes::CarBodyExtent(spec.style);
+    const float floorY = model.body->transform()->localPosition().y;
     GameObject* flame = GameObject::Create("NitroFlame", car->transform());
-    flame->transform()->SetLocalPosition({0.0f, -0.2f, -2.3f});
+    flame->transform()->SetLocalPosition({0.0f, floorY + 0.4f, extent.tail - 0.1f});
     flame->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 180.0f, 0.0f));
     auto* particles = flame->AddComponent<ParticleSystem>();
     particles->loop = true;
@@ -188,15 +230,15 @@ GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver) {
 
     for (float side : {-0.6f, 0.6f}) {
         GameObject* head = GameObject::Create("HeadLight", car->transform());
-        head->transform()->SetLocalPosition({side, -0.15f, 2.2f});
+        head->transform()->SetLocalPosition({side, floorY + extent.lampHeight, extent.nose});
         head->AddComponent<VehicleLamp>()->lampType = VehicleLamp::LampType::HeadLight;
         GameObject* brake = GameObject::Create("BrakeLight", car->transform());
-        brake->transform()->SetLocalPosition({side, 0.0f, -2.2f});
+        brake->transform()->SetLocalPosition({side, floorY + extent.lampHeight + 0.15f, extent.tail});
         brake->AddComponent<VehicleLamp>()->lampType = VehicleLamp::LampType::BrakeLight;
     }
 
     auto* engine = car->AddComponent<AudioSource>();
-    engine->clip = SoundBank::Get(SoundBank::kEngine);
+    engine->clip = SoundBank::Get(spec.engineSound);
     engine->loop = true;
     engine->playOnAwake = true;
     engine->volume = driver == Driver::Player ? sound_mix::kPlayerEngine : sound_mix::kRivalEngine;

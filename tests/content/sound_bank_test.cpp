@@ -10,7 +10,7 @@ namespace tolva {
 namespace {
 
 bool IsLoop(std::string_view name) {
-    return name == SoundBank::kEngine || name == SoundBank::kSkid || name.substr(0, 6) == "music_";
+    return name.substr(0, 6) == "engine" || name == SoundBank::kSkid || name.substr(0, 6) == "music_";
 }
 
 TEST(SoundBank, EveryNamedSoundIsAudibleAndStaysWithinFullScale) {
