@@ -121,6 +121,10 @@ constexpr float kMusicLevel = -19.0f;
 constexpr float kEffectLevel = -16.0f;
 constexpr Level kLevels[] = {
     {SoundBank::kEngine, -18.0f, true},
+    {SoundBank::kEngineV8, -18.0f, true},
+    {SoundBank::kEngineV12, -18.0f, true},
+    {SoundBank::kEngineDiesel, -18.0f, true},
+    {SoundBank::kEngineBuggy, -18.0f, true},
     {SoundBank::kSkid, -20.0f, true},
     {SoundBank::kCheckpoint, kEffectLevel},
     {SoundBank::kCoin, kEffectLevel},
