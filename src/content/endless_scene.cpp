@@ -447,7 +447,7 @@ void BuildEndlessScene() {
     GameObject* road = GameObject::Create("Environment");
     auto* regenerator = road->AddComponent<EnvironmentRegenerator>();
     regenerator->patchLengthZ = kPatchLength;
-    const endless_road::PatchSounds sounds{Clip(SoundBank::kCoin), Clip(SoundBank::kNitro), Clip(SoundBank::kCheckpoint)};
+    const endless_road::PatchSounds sounds{Clip(SoundBank::kCoin), Clip(SoundBank::kBolt), Clip(SoundBank::kMagnet)};
     for (int zone = 0; zone < endless_road::kZoneCount; ++zone) {
         regenerator->patches.push_back(endless_road::BuildPatch(road->transform(), static_cast<EnvPatchType>(zone),
                                                                 -100.0f + kPatchLength * static_cast<float>(zone),

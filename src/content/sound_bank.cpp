@@ -139,8 +139,13 @@ constexpr Level kLevels[] = {
     {SoundBank::kVoiceImpressive, kEffectLevel},
     {SoundBank::kVoiceRockOn, kEffectLevel},
     {SoundBank::kFanfare, kEffectLevel},
+    {SoundBank::kBolt, kEffectLevel},
+    {SoundBank::kMagnet, kEffectLevel},
     {SoundBank::kMusicMenu, kMusicLevel, true},
     {SoundBank::kMusicRace, kMusicLevel, true},
+    {SoundBank::kMusicMega, kMusicLevel, true},
+    {SoundBank::kMusicSky, kMusicLevel, true},
+    {SoundBank::kMusicDuel, kMusicLevel, true},
     {SoundBank::kMusicEndless, kMusicLevel, true},
 };
 
@@ -515,6 +520,50 @@ std::vector<float> Click(float frequency) {
     return out;
 }
 
+constexpr Shape kBoltShape{0.42f, 0.0f};
+// A spark: a square chirp that leaps up an octave and back, over a crackle of bright noise.
+std::vector<float> Bolt() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(kBoltShape.seconds, rate);
+    Noise noise(83);
+    HighPass crackle;
+    LowPass soften;
+    float phase = 0.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const float chirp = 620.0f * std::exp2(std::min(t / 0.06f, 1.0f) - std::max(0.0f, (t - 0.12f) / 0.3f));
+        phase += chirp / static_cast<float>(rate);
+        const float tone = soften.Process(Square(phase), 5000.0f, rate) * Pluck(t, 0.002f, 0.09f);
+        // The crackle comes in short bursts, as an arc does.
+        const float bursts = Square(t * 37.0f) > 0.0f ? 1.0f : 0.25f;
+        const float spark = crackle.Process(noise.Next(), 3000.0f, rate) * Pluck(t, 0.001f, 0.06f) * bursts;
+        out[i] = tone * 0.8f + spark * 0.9f;
+    }
+    Fade(out, rate);
+    Normalise(out, 0.8f);
+    return out;
+}
+
+constexpr Shape kMagnetShape{0.7f, 0.0f};
+// A hum that swells and climbs, with a metallic ring on top: something pulling.
+std::vector<float> Magnet() {
+    const int rate = kEffectRate;
+    std::vector<float> out = Buffer(kMagnetShape.seconds, rate);
+    float phase = 0.0f;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(rate);
+        const float f = 110.0f + 330.0f * Mathf::Clamp01(t / 0.5f);
+        phase += f / static_cast<float>(rate);
+        const float env = Mathf::Clamp01(t / 0.15f) * Mathf::Clamp01((kMagnetShape.seconds - t) / 0.2f);
+        const float hum = 0.6f * Saw(phase) + 0.4f * Sine(2.0f * phase) + 0.25f * Sine(3.0f * phase + 0.2f);
+        const float ring = 0.3f * Sine(1870.0f * t) * Pluck(t - 0.35f, 0.003f, 0.12f);
+        out[i] = hum * env * (0.8f + 0.2f * Sine(9.0f * t)) + ring;
+    }
+    Fade(out, rate);
+    Normalise(out, 0.8f);
+    return out;
+}
+
 // ---- music ----------------------------------------------------------------------------------------------------
 
 struct Song {
@@ -652,6 +701,41 @@ Song RaceSong() {
     return song;
 }
 
+// The mega ramp's loop: a hard, fast rock beat under minor chords.
+Song MegaSong() {
+    Song song;
+    song.bpm = 150.0f;
+    song.chords = {{64, true}, {60, false}, {67, false}, {62, false}}; // Em C G D
+    song.drums = "k.hkskh.k.hks.hs";
+    song.bass = {1, 1, 0, 1, 8, 0, 1, 1, 0, 1, 5, 0, 8, 0, 5, 5};
+    song.seed = 89;
+    return song;
+}
+
+// The impossible tracks in the sky: slower and open, the arpeggio carrying it over a light beat.
+Song SkySong() {
+    Song song;
+    song.bpm = 108.0f;
+    song.chords = {{65, false}, {57, true}, {62, true}, {58, false}}; // F Am Dm Bb
+    song.drums = "k.h.h.h.s.h.h.hh";
+    song.bass = {1, 0, 0, 1, 5, 0, 0, 5, 8, 0, 0, 8, 5, 0, 1, 0};
+    song.arpeggio = true;
+    song.seed = 97;
+    return song;
+}
+
+// The race against rivals: the fastest loop, pushing.
+Song DuelSong() {
+    Song song;
+    song.bpm = 160.0f;
+    song.chords = {{60, true}, {56, false}, {58, false}, {67, false}}; // Cm Ab Bb G
+    song.drums = "k.hsk.hsk.hsk.ss";
+    song.bass = {1, 0, 8, 0, 1, 0, 8, 0, 1, 0, 8, 0, 1, 5, 8, 5};
+    song.arpeggio = true;
+    song.seed = 101;
+    return song;
+}
+
 Song EndlessSong() {
     Song song;
     song.bpm = 128.0f;
@@ -697,6 +781,14 @@ const std::vector<Recipe>& Recipes() {
          [] { return Music(MenuSong()); }},
         {SoundBank::kMusicRace, kMusicRate, FramesOf(MusicShape(RaceSong()), kMusicRate),
          [] { return Music(RaceSong()); }},
+        {SoundBank::kBolt, kEffectRate, FramesOf(kBoltShape, kEffectRate), Bolt},
+        {SoundBank::kMagnet, kEffectRate, FramesOf(kMagnetShape, kEffectRate), Magnet},
+        {SoundBank::kMusicMega, kMusicRate, FramesOf(MusicShape(MegaSong()), kMusicRate),
+         [] { return Music(MegaSong()); }},
+        {SoundBank::kMusicSky, kMusicRate, FramesOf(MusicShape(SkySong()), kMusicRate),
+         [] { return Music(SkySong()); }},
+        {SoundBank::kMusicDuel, kMusicRate, FramesOf(MusicShape(DuelSong()), kMusicRate),
+         [] { return Music(DuelSong()); }},
         {SoundBank::kMusicEndless, kMusicRate, FramesOf(MusicShape(EndlessSong()), kMusicRate),
          [] { return Music(EndlessSong()); }},
     };

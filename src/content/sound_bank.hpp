@@ -38,11 +38,18 @@ public:
     static constexpr std::string_view kVoiceAmazing = "voice_amazing";
     static constexpr std::string_view kVoiceImpressive = "voice_impressive";
     static constexpr std::string_view kVoiceRockOn = "voice_rock_on";
+    // The endless run's pickups: a bolt's electric zap, the magnet's rising hum.
+    static constexpr std::string_view kBolt = "bolt";
+    static constexpr std::string_view kMagnet = "magnet";
     // The win's fanfare as the car takes the flag.
     static constexpr std::string_view kFanfare = "fanfare";
-    // Music loops.
+    // Music loops: the menus', one for each stunt mode (GT stunts drive to the race loop, the Multiplayer
+    // race to the duel) and the endless run's.
     static constexpr std::string_view kMusicMenu = "music_menu";
     static constexpr std::string_view kMusicRace = "music_race";
+    static constexpr std::string_view kMusicMega = "music_mega";
+    static constexpr std::string_view kMusicSky = "music_sky";
+    static constexpr std::string_view kMusicDuel = "music_duel";
     static constexpr std::string_view kMusicEndless = "music_endless";
 
     // The loudness the named clip is made at: RMS in dBFS of its whole length for a loop, of its loudest

@@ -305,7 +305,10 @@ void BuildStuntScene(int mode) {
     controller->totalTime = 5.0f;
     controller->developerPageUrl = "https://tolvastunts.example.com/games";
     GamePlay_Sounds& sounds = controller->soundProps;
-    sounds.bgMusic = sound(SoundBank::kMusicRace, true, sound_mix::kPlayMusic);
+    // Each mode drives to its own loop; the music button goes on through the others.
+    const std::string_view modeMusic[] = {SoundBank::kMusicRace, SoundBank::kMusicMega, SoundBank::kMusicSky,
+                                          SoundBank::kMusicDuel};
+    sounds.bgMusic = sound(modeMusic[std::clamp(mode, 0, 3)], true, sound_mix::kPlayMusic);
     sounds.bgMusic->playOnAwake = true;
     sounds.winSFX = sound(SoundBank::kCheer, false, sound_mix::kCheer);
     sounds.loseSFX = sound(SoundBank::kCrash, false, sound_mix::kCrash);
@@ -318,8 +321,10 @@ void BuildStuntScene(int mode) {
     // As the car takes the flag: a breath of slow motion and the fanfare, before the result panel.
     controllerObject->AddComponent<FinishMoment>()->fanfare = sound(SoundBank::kFanfare, false, sound_mix::kFanfare);
     sounds.coinSound = sound(SoundBank::kCoin, false, sound_mix::kCoin);
-    sounds.bgmArr = {SoundBank::Get(SoundBank::kMusicRace), SoundBank::Get(SoundBank::kMusicMenu),
-                     SoundBank::Get(SoundBank::kMusicEndless)};
+    for (int m = 0; m < 4; ++m) {
+        sounds.bgmArr.push_back(SoundBank::Get(modeMusic[(std::clamp(mode, 0, 3) + m) % 4]));
+    }
+    sounds.bgmArr.push_back(SoundBank::Get(SoundBank::kMusicEndless));
 
     for (const StuntSky& look : StuntSkies()) {
         controller->selectedSkies.push_back(RenderSettings::MakeSky(look.name, look.tint, look.horizon, look.ground));

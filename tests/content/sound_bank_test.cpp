@@ -106,7 +106,8 @@ TEST(SoundBank, TheMusicLoopsAreWholeBarsOfTheirTempo) {
         float bpm;
     };
     for (const Case& c : {Case{SoundBank::kMusicMenu, 100.0f}, Case{SoundBank::kMusicRace, 140.0f},
-                          Case{SoundBank::kMusicEndless, 128.0f}}) {
+                          Case{SoundBank::kMusicMega, 150.0f}, Case{SoundBank::kMusicSky, 108.0f},
+                          Case{SoundBank::kMusicDuel, 160.0f}, Case{SoundBank::kMusicEndless, 128.0f}}) {
         const float bars = SoundBank::Get(c.name)->length() / (4.0f * 60.0f / c.bpm);
         EXPECT_NEAR(bars, std::round(bars), 0.01f) << c.name;
         EXPECT_GE(std::round(bars), 4.0f) << c.name;
