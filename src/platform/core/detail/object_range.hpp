@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace tolva {
+
+class GameObject;
+
+namespace detail {
+
+// The engine's scene objects in creation order, as plain pointers over the list that owns them; includes
+// objects marked destroyed (empty slots between a teardown and the compaction after it are skipped).
+// A walk goes by index up to the size the list had when it began, so objects created meanwhile (the list
+// grows) are not visited and nothing is invalidated.
+class ObjectRange {
+public:
+    using Owned = std::vector<std::unique_ptr<GameObject>>;
+    class Iterator {
+    public:
+        Iterator(const Owned* list, std::size_t index, std::size_t limit) : m_list(list), m_index(index), m_limit(limit) {
+            Skip();
+        }
+        GameObject* operator*() const { return (*m_list)[m_index].get(); }
+        Iterator& operator++() {
+            ++m_index;
+            Skip();
+            return *this;
+        }
+        bool operator==(const Iterator& other) const {
+            return Done() == other.Done() && (Done() || m_index == other.m_index);
+        }
+
+    private:
+        // Also ends early should the list have been compacted meanwhile.
+        bool Done() const { return m_index >= m_limit || m_index >= m_list->size(); }
+        void Skip() {
+            while (!Done() && (*m_list)[m_index] == nullptr) {
+                ++m_index;
+            }
+        }
+        const Owned* m_list;
+        std::size_t m_index;
+        std::size_t m_limit;
+    };
+
+    explicit ObjectRange(const Owned& list) : m_list(&list), m_size(list.size()) {}
+    Iterator begin() const { return Iterator(m_list, 0, m_size); }
+    Iterator end() const { return Iterator(m_list, m_size, m_size); }
+
+private:
+    const Owned* m_list;
+    std::size_t m_size;
+};
+
+} // namespace detail
+} // namespace tolva
