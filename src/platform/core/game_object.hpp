@@ -29,13 +29,15 @@ class GameObject : public Object {
 public:
     // Creates an object in the active scene, or under `parent` (in the parent's scene, or in the
     // parent's template). TransformType is Transform, or RectTransform for user-interface objects.
-    template <class TransformType = Transform>
+    template <CopyableComponent TransformType = Transform>
+        requires std::is_base_of_v<Transform, TransformType>
     static GameObject* Create(std::string name, Transform* parent = nullptr) {
         return CreateWith(std::move(name), parent, std::make_unique<TransformType>(),
                           &CloneComponent<TransformType>);
     }
     // Creates the root of an object template: kept outside every scene, copied by Instantiate.
-    template <class TransformType = Transform>
+    template <CopyableComponent TransformType = Transform>
+        requires std::is_base_of_v<Transform, TransformType>
     static GameObject* CreateTemplate(std::string name) {
         return CreateTemplateWith(std::move(name), std::make_unique<TransformType>(),
                                   &CloneComponent<TransformType>);
