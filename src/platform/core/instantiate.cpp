@@ -51,7 +51,7 @@ struct CloneContext {
         struct Remapper final : RefVisitor {
             const std::unordered_map<const Object*, Object*>* map = nullptr;
             void Visit(RefBase& ref) override {
-                if (auto it = map->find(ref.target()); it != map->end()) {
+                if (auto it = map->find(ref.object()); it != map->end()) {
                     ref.Reset(it->second);
                 }
             }

@@ -1,72 +1,58 @@
 #include "platform/core/ref.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tolva {
 
 namespace {
+
 std::uint64_t g_nextInstanceId = 1;
+std::uint32_t g_slotCount = 1; // slots in use or freed; slot 0 is the empty handle
+std::uint32_t g_slotCapacity = 0;
+std::uint32_t g_firstFree = 0; // 0: no freed slot to reuse
+
+std::uint32_t TakeSlot(Object* object) {
+    std::uint32_t index = g_firstFree;
+    if (index != 0) {
+        g_firstFree = detail::g_handleSlots[index].nextFree;
+    } else {
+        if (g_slotCount >= g_slotCapacity) {
+            // The old table is freed at once: no Ref keeps a pointer into it, each looks its slot up anew.
+            const std::uint32_t capacity = std::max<std::uint32_t>(1024, g_slotCapacity * 2);
+            auto* grown = new detail::HandleSlot[capacity];
+            if (detail::g_handleSlots != nullptr) {
+                std::copy_n(detail::g_handleSlots, g_slotCount, grown);
+            }
+            delete[] detail::g_handleSlots;
+            detail::g_handleSlots = grown;
+            g_slotCapacity = capacity;
+        }
+        index = g_slotCount++;
+    }
+    detail::g_handleSlots[index].object = object;
+    detail::g_handleSlots[index].nextFree = 0;
+    return index;
+}
+
+void ReleaseSlot(std::uint32_t index) {
+    detail::HandleSlot& slot = detail::g_handleSlots[index];
+    slot.object = nullptr;
+    ++slot.generation;
+    slot.nextFree = g_firstFree;
+    g_firstFree = index;
+}
+
 } // namespace
 
-Object::Object() : m_life(new detail::Life), m_id(g_nextInstanceId++) {}
+Object::Object() : m_slot(TakeSlot(this)), m_generation(detail::g_handleSlots[m_slot].generation), m_id(g_nextInstanceId++) {}
 
-Object::Object(const Object& other) : name(other.name), m_life(new detail::Life), m_id(g_nextInstanceId++) {}
+Object::Object(const Object& other)
+    : name(other.name), m_slot(TakeSlot(this)), m_generation(detail::g_handleSlots[m_slot].generation),
+      m_id(g_nextInstanceId++) {}
 
 Object::~Object() {
-    m_life->alive = false;
-    if (--m_life->refs == 0) {
-        delete m_life;
-    }
-}
-
-RefBase::RefBase(Object* object) {
-    Reset(object);
-}
-
-RefBase::RefBase(const RefBase& other) : m_object(other.m_object), m_life(other.m_life) {
-    if (m_life != nullptr) {
-        ++m_life->refs;
-    }
-}
-
-RefBase::RefBase(RefBase&& other) noexcept : m_object(other.m_object), m_life(other.m_life) {
-    other.m_object = nullptr;
-    other.m_life = nullptr;
-}
-
-RefBase& RefBase::operator=(const RefBase& other) {
-    if (this != &other) {
-        RefBase copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-RefBase& RefBase::operator=(RefBase&& other) noexcept {
-    if (this != &other) {
-        Reset();
-        m_object = other.m_object;
-        m_life = other.m_life;
-        other.m_object = nullptr;
-        other.m_life = nullptr;
-    }
-    return *this;
-}
-
-RefBase::~RefBase() {
-    Reset();
-}
-
-void RefBase::Reset(Object* object) {
-    detail::Life* life = object != nullptr ? object->life() : nullptr;
-    if (life != nullptr) {
-        ++life->refs;
-    }
-    if (m_life != nullptr && --m_life->refs == 0) {
-        delete m_life;
-    }
-    m_object = object;
-    m_life = life;
+    ReleaseSlot(m_slot);
 }
 
 } // namespace tolva

@@ -18,34 +18,41 @@ class GameObject;
 
 namespace detail {
 
-// Shared between an object and the Refs to it; outlives the object while Refs remain.
-// Main thread only, so the count is a plain integer.
-struct Life {
-    std::uint32_t refs = 1;
-    bool alive = true;
+// One slot per live object: which object it holds now, and how many objects it has held before. A Ref
+// keeps a slot and the generation it saw, so it stops matching the moment its object is deleted, even
+// when a new object takes the slot, and no object needs a shared block of its own for its handles.
+// Main thread only.
+struct HandleSlot {
+    Object* object = nullptr;
+    std::uint32_t generation = 0;
+    std::uint32_t nextFree = 0;
 };
+// Slot 0 is never handed out: it is the empty handle. The table grows by doubling and is never freed, so
+// a Ref read or an object deleted during static destruction still finds it.
+inline HandleSlot* g_handleSlots = nullptr;
 
 } // namespace detail
 
 class RefBase {
 public:
     RefBase() = default;
-    explicit RefBase(Object* object);
-    RefBase(const RefBase& other);
-    RefBase(RefBase&& other) noexcept;
-    RefBase& operator=(const RefBase& other);
-    RefBase& operator=(RefBase&& other) noexcept;
-    ~RefBase();
+    explicit RefBase(Object* object) { Reset(object); }
 
     // The object, or nullptr once it has been deleted.
-    Object* object() const { return m_life != nullptr && m_life->alive ? m_object : nullptr; }
-    // What the handle was pointed at, alive or not; cloning uses it to remap references.
-    Object* target() const { return m_object; }
-    void Reset(Object* object = nullptr);
+    Object* object() const {
+        if (m_slot == 0) {
+            return nullptr;
+        }
+        const detail::HandleSlot& slot = detail::g_handleSlots[m_slot];
+        return slot.generation == m_generation ? slot.object : nullptr;
+    }
+    // The handle was pointed at an object, alive or not: "unset" and "set to something now gone" differ.
+    bool isSet() const { return m_slot != 0; }
+    inline void Reset(Object* object = nullptr);
 
 protected:
-    Object* m_object = nullptr;
-    detail::Life* m_life = nullptr;
+    std::uint32_t m_slot = 0;
+    std::uint32_t m_generation = 0;
 };
 
 template <class T>
@@ -87,13 +94,14 @@ public:
     std::uint64_t GetInstanceID() const { return m_id; }
     // Destroy() was called: the object is out of play now and is deleted at the end of the frame.
     bool isDestroyed() const { return m_destroyed; }
-    detail::Life* life() const { return m_life; }
 
 private:
     friend class Engine;
     friend class GameObject;
+    friend class RefBase;
     friend void Destroy(Object*, float);
-    detail::Life* m_life;
+    std::uint32_t m_slot;
+    std::uint32_t m_generation;
     std::uint64_t m_id;
     bool m_destroyed = false;
 };
@@ -131,5 +139,10 @@ private:
         record.VisitRefs(*this);
     }
 };
+
+inline void RefBase::Reset(Object* object) {
+    m_slot = object != nullptr ? object->m_slot : 0;
+    m_generation = object != nullptr ? object->m_generation : 0;
+}
 
 } // namespace tolva

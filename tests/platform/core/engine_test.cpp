@@ -113,6 +113,35 @@ TEST_F(EngineTest, RefTestsFalseFromTheFrameAfterDestroyAndDelayedDestroyWaitsSc
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "later.OnDestroy"), g_events.end());
 }
 
+TEST_F(EngineTest, ARefToADeletedObjectStaysFalseWhenNewObjectsTakeItsPlace) {
+    Ref<GameObject> wreck;
+    Ref<Recorder> wreckPart;
+    Ref<GameObject> unset;
+    world.BuildScene("Refs", [&] {
+        wreck = GameObject::Create("wreck");
+        wreckPart = wreck->AddComponent<Recorder>();
+    });
+    const Ref<GameObject> copy = wreck;
+    Destroy(wreck);
+    world.Step();
+    // The freed handles are handed out again at once; the new objects must not answer for the old ones.
+    std::vector<Ref<GameObject>> fresh;
+    for (int i = 0; i < 8; ++i) {
+        fresh.emplace_back(GameObject::Create("fresh"));
+        fresh.back()->AddComponent<Recorder>();
+    }
+    EXPECT_FALSE(wreck);
+    EXPECT_FALSE(copy);
+    EXPECT_FALSE(wreckPart);
+    EXPECT_EQ(Ref<Component>(wreckPart).get(), nullptr);
+    EXPECT_TRUE(wreck.isSet()) << "set to something now gone is not the same as never set";
+    EXPECT_FALSE(unset.isSet());
+    for (const Ref<GameObject>& r : fresh) {
+        EXPECT_TRUE(r);
+        EXPECT_EQ(r->name, "fresh");
+    }
+}
+
 TEST_F(EngineTest, DeactivationDisablesTheSubtreeAndActivationAwakensObjectsThatNeverRan) {
     GameObject* root = nullptr;
     GameObject* hidden = nullptr;
@@ -366,6 +395,23 @@ TEST(InstantiateTest, ACopyThatStillPointsIntoItsTemplateIsReported) {
     GameObject* copy = Instantiate(wheel);
     EXPECT_TRUE(world.LogContains("points into its template", LogLevel::Error));
     EXPECT_EQ(copy->GetComponent<Linker>()->peer.get(), copy->GetComponent<Linker>());
+}
+
+TEST(InstantiateTest, AReferenceToADeletedObjectIsNotRemappedToWhatTookItsPlace) {
+    TestWorld world;
+    world.BuildScene("Clone", [] {});
+    GameObject* gone = GameObject::Create("gone");
+    GameObject* prefab = GameObject::CreateTemplate("car");
+    auto* link = prefab->AddComponent<Linker>();
+    link->outside = gone;
+    Destroy(gone);
+    world.Step();
+    // Parts added now reuse the handles the deleted object had.
+    GameObject* wheel = GameObject::Create("wheel", prefab->transform());
+    wheel->AddComponent<Linker>();
+    GameObject* copy = Instantiate(prefab);
+    EXPECT_EQ(copy->GetComponent<Linker>()->outside.get(), nullptr);
+    EXPECT_EQ(prefab->GetComponent<Linker>()->outside.get(), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -78,7 +78,7 @@ void PathTween::Kill() {
 
 Transform* PathTween::Moved() const {
     // A target that was set and is gone moves nothing; only an unset one means this object.
-    return target.target() != nullptr ? target.get() : transform();
+    return target.isSet() ? target.get() : transform();
 }
 
 void PathTween::Apply(const TweenTiming::Sample& sample) {

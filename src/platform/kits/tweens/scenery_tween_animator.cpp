@@ -25,7 +25,7 @@ void SceneryTweenAnimator::Rewind() {
 
 void SceneryTweenAnimator::Run(const SceneryTween& tween, Progress& progress) {
     // A target that was set and is gone animates nothing; only an unset one means this object.
-    Transform* animated = tween.target.target() != nullptr ? tween.target.get() : transform();
+    Transform* animated = tween.target.isSet() ? tween.target.get() : transform();
     if (animated == nullptr) {
         return;
     }
