@@ -193,6 +193,41 @@ TEST_F(AdsTest, ARefreshAfterAHideDoesNotPutABlackBarOnScreen) {
     EXPECT_TRUE(networks().bannersOnScreen().empty());
 }
 
+TEST_F(AdsTest, TheAdaptiveBannerHasItsConfiguredSizeAndPlaceAndIsRebuiltAfterItsCloseNotice) {
+    for (const adaptiveBanner type : {adaptiveBanner::Adaptive, adaptiveBanner::Banner}) {
+        Renew();
+        Start(2048, Quick(), [type](MyAdsManager& ads) {
+            ads._BannerType = type;
+            ads.adaptiveBannerPosition = AdPosition::BottomRight;
+        });
+        world().StepSeconds(3.0);
+        Tolva_AdsManager::ShowAdaptiveBanner();
+        world().StepSeconds(1.0);
+        ASSERT_EQ(networks().bannersOnScreen().size(), 1u);
+        const BannerOnScreen shown = networks().bannersOnScreen().front();
+        EXPECT_EQ(shown.size.width, type == adaptiveBanner::Adaptive ? 300 : 320);
+        EXPECT_EQ(shown.size.height, type == adaptiveBanner::Adaptive ? 250 : 50);
+        EXPECT_EQ(shown.position, AdPosition::BottomRight);
+        EXPECT_TRUE(manager->adaptiveBannerScreen->activeSelf());
+
+        // The player opens the advertiser's page and comes back: the view is dropped, and the next
+        // show builds a new one.
+        ASSERT_TRUE(networks().ClickBanner(shown.view));
+        world().StepSeconds(1.5);
+        EXPECT_TRUE(world().LogContains("HandleAdOpened event received"));
+        EXPECT_TRUE(world().LogContains("HandleAdClosed event received"));
+        EXPECT_FALSE(manager->isAdaptiveBannerShowing);
+        EXPECT_FALSE(manager->adaptiveBannerScreen->activeSelf());
+        EXPECT_EQ(manager->adaptiveBannerView, nullptr);
+        EXPECT_TRUE(networks().bannersOnScreen().empty());
+        Tolva_AdsManager::ShowAdaptiveBanner();
+        world().StepSeconds(1.0);
+        EXPECT_EQ(networks().loadCalls(AdNetworkId::Primary, AdFormat::Banner), 2);
+        ASSERT_EQ(networks().bannersOnScreen().size(), 1u);
+        EXPECT_NE(networks().bannersOnScreen().front().view, shown.view);
+    }
+}
+
 TEST_F(AdsTest, ARewardedVideoPaysOnceJustAfterItsRewardNoticeEvenWhenTheNoticeComesLateAndTwice) {
     AdNetworkBehaviour behaviour = Quick();
     AdFormatBehaviour& rewarded = behaviour.Of(AdNetworkId::Primary, AdFormat::Rewarded);
