@@ -257,65 +257,16 @@ std::vector<float> Engine(const EngineVoice& voice) {
     return out;
 }
 
-EngineVoice FourCylinder() {
-    return {};
-}
-
-EngineVoice V8() {
-    EngineVoice v;
-    v.firing = 40.0f;
-    v.fundamental = 0.7f;
-    v.second = 0.45f;
-    v.saw = 0.06f;
-    v.square = 0.2f;
-    v.noise = 1.2f;
-    v.noiseCutoff = 600.0f;
-    v.lope = 0.45f;
-    v.seed = 13;
-    return v;
-}
-
-EngineVoice V12() {
-    EngineVoice v;
-    v.firing = 90.0f;
-    v.fundamental = 0.45f;
-    v.second = 0.4f;
-    v.saw = 0.3f;
-    v.square = 0.02f;
-    v.strokeSharpness = 2.0f;
-    v.noise = 0.35f;
-    v.noiseCutoff = 2500.0f;
-    v.seed = 17;
-    return v;
-}
-
-EngineVoice Diesel() {
-    EngineVoice v;
-    v.firing = 35.0f;
-    v.fundamental = 0.5f;
-    v.second = 0.2f;
-    v.saw = 0.15f;
-    v.square = 0.1f;
-    v.strokeSharpness = 24.0f;
-    v.noise = 2.2f;
-    v.noiseCutoff = 1800.0f;
-    v.seed = 19;
-    return v;
-}
-
-EngineVoice AirCooled() {
-    EngineVoice v;
-    v.firing = 70.0f;
-    v.fundamental = 0.35f;
-    v.second = 0.25f;
-    v.saw = 0.2f;
-    v.square = 0.45f;
-    v.strokeSharpness = 10.0f;
-    v.noise = 1.4f;
-    v.noiseCutoff = 3200.0f;
-    v.seed = 29;
-    return v;
-}
+// The voices, each differing from the four-cylinder only where it says.
+constexpr EngineVoice kFourCylinder{};
+constexpr EngineVoice kV8{.firing = 40.0f, .fundamental = 0.7f, .second = 0.45f, .saw = 0.06f, .square = 0.2f,
+                          .noise = 1.2f, .noiseCutoff = 600.0f, .lope = 0.45f, .seed = 13};
+constexpr EngineVoice kV12{.firing = 90.0f, .fundamental = 0.45f, .second = 0.4f, .saw = 0.3f, .square = 0.02f,
+                           .strokeSharpness = 2.0f, .noise = 0.35f, .noiseCutoff = 2500.0f, .seed = 17};
+constexpr EngineVoice kDiesel{.firing = 35.0f, .fundamental = 0.5f, .second = 0.2f, .saw = 0.15f, .square = 0.1f,
+                              .strokeSharpness = 24.0f, .noise = 2.2f, .noiseCutoff = 1800.0f, .seed = 19};
+constexpr EngineVoice kAirCooled{.firing = 70.0f, .fundamental = 0.35f, .second = 0.25f, .saw = 0.2f, .square = 0.45f,
+                                 .strokeSharpness = 10.0f, .noise = 1.4f, .noiseCutoff = 3200.0f, .seed = 29};
 
 constexpr Shape kSkidShape{1.1f, 0.1f};
 // Tyres scrubbing: squealing band-limited noise with a slow wobble.
@@ -756,11 +707,11 @@ struct Recipe {
 
 const std::vector<Recipe>& Recipes() {
     static const std::vector<Recipe> recipes = {
-        {SoundBank::kEngine, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(FourCylinder()); }},
-        {SoundBank::kEngineV8, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(V8()); }},
-        {SoundBank::kEngineV12, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(V12()); }},
-        {SoundBank::kEngineDiesel, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(Diesel()); }},
-        {SoundBank::kEngineBuggy, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(AirCooled()); }},
+        {SoundBank::kEngine, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(kFourCylinder); }},
+        {SoundBank::kEngineV8, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(kV8); }},
+        {SoundBank::kEngineV12, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(kV12); }},
+        {SoundBank::kEngineDiesel, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(kDiesel); }},
+        {SoundBank::kEngineBuggy, kEffectRate, FramesOf(kEngineShape, kEffectRate), [] { return Engine(kAirCooled); }},
         {SoundBank::kSkid, kEffectRate, FramesOf(kSkidShape, kEffectRate), Skid},
         {SoundBank::kCheckpoint, kEffectRate, FramesOf(kCheckpointShape, kEffectRate), Checkpoint},
         {SoundBank::kCoin, kEffectRate, FramesOf(kCoinShape, kEffectRate), Coin},
