@@ -2,6 +2,7 @@
 
 #include "content/car_bodies.hpp"
 #include "core/game_manager.hpp"
+#include "platform/audio/audio.hpp"
 #include "platform/kits/vehicle/ai_driver.hpp"
 #include "platform/kits/vehicle/car_controller.hpp"
 #include "platform/kits/vehicle/vehicle_kit_settings.hpp"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,14 +175,15 @@ TEST(GarageCars, TheStatisticsTheGarageShowsAreTheHandlingOnTheTrack) {
 }
 
 // Each car has a body of its own, told apart by its size alone, that sits on the ground its tyres
-// stand on.
-TEST(GarageCars, EveryCarHasItsOwnBodyOnItsOwnWheels) {
+// stand on, and an engine loop the sound bank makes (a misspelt name would be a silent clip).
+TEST(GarageCars, EveryCarHasItsOwnBodyOnItsOwnWheelsAndAnEngineToHear) {
     TestWorld world;
     struct Look {
         std::string name;
         Vector3 size;
     };
     std::vector<Look> looks;
+    std::set<std::string> engines;
     world.BuildScene("looks", [&] {
         for (const VehicleSpec& spec : Vehicles()) {
             GameObject* car = BuildCarTemplate(spec, Driver::Player);
@@ -192,6 +195,11 @@ TEST(GarageCars, EveryCarHasItsOwnBodyOnItsOwnWheels) {
                 EXPECT_FALSE(submesh.empty()) << spec.name << ": paint, glass, trim and both lamps all show";
             }
             const Bounds bounds = mesh->bounds();
+            const AudioSource* engine = car->GetComponent<AudioSource>();
+            ASSERT_NE(engine, nullptr) << spec.name;
+            ASSERT_TRUE(engine->clip) << spec.name;
+            EXPECT_TRUE(engine->loop) << spec.name;
+            engines.insert(engine->clip->name);
             looks.push_back({spec.name, bounds.size()});
             // The body clears the ground under the tyres, but not by a hand's breadth more than a car does.
             std::vector<WheelCollider*> wheels = car->GetComponentsInChildren<WheelCollider>(true);
@@ -205,6 +213,8 @@ TEST(GarageCars, EveryCarHasItsOwnBodyOnItsOwnWheels) {
             }
         }
     });
+    EXPECT_FALSE(world.LogContains("no sound named"));
+    EXPECT_GE(engines.size(), 5u) << "a four-cylinder, a V8, a V12, a diesel and an air-cooled engine";
     for (std::size_t a = 0; a < looks.size(); ++a) {
         for (std::size_t b = a + 1; b < looks.size(); ++b) {
             const Vector3 d = looks[a].size - looks[b].size;
