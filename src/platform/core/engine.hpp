@@ -247,7 +247,7 @@ private:
 #endif
 };
 
-// Every scene object that takes part in the current frame is one of these; the persistent scene's id.
+// The scene id of objects kept across loads (DontDestroyOnLoad); loaded scenes count up from 1.
 inline constexpr int kPersistentSceneId = 0;
 
 } // namespace tolva
