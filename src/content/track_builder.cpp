@@ -225,6 +225,7 @@ private:
             s.right = Vector3::Cross(up, forward).normalized();
             const float grow = Mathf::Clamp01(u * length / taper);
             s.halfWidth = Mathf::Lerp(from, target, grow * grow * (3.0f - 2.0f * grow));
+            LiftAboveGround(s);
             if (!m_geo.sections.empty() && !m_newStrip) {
                 m_distance += Vector3::Distance(p.position, m_geo.sections.back().position);
             }
@@ -242,6 +243,23 @@ private:
             m_newStrip = false;
         }
         m_halfWidth = target;
+    }
+
+    // A banked section turns about the road's centre, so on the ground its inner edge would sink into the
+    // grass, kerb and all: such a section is raised just enough for its lower edge, trim included, to
+    // clear the ground. The bank eases in and out, and so does the lift.
+    void LiftAboveGround(TrackSection& s) const {
+        if (m_desc.fallCatcher) {
+            return; // floating in the sky: nothing below
+        }
+        const float reach = s.halfWidth + kEdgeBand;
+        const float lowest = std::min((s.position + s.right * reach).y, (s.position - s.right * reach).y);
+        // Level with the road's flat stretches, which lie on the ground's height 5 cm over its top.
+        const float floor = m_desc.groundHeight;
+        // Only where the centre sits on the ground: a road above it has room, one below is a design fault.
+        if (lowest < floor && s.position.y >= m_desc.groundHeight - 1e-3f) {
+            s.position.y += floor - lowest;
+        }
     }
 
     static int StepsFor(float length, float turnDeg) {

@@ -134,6 +134,43 @@ TEST(StuntLevels, RacingLinesAreContinuousAndOnTheRoad) {
     }
 }
 
+// The ground is a slab whose top is 5 cm under the level's ground height: a banked curve's inner edge
+// that dipped below it would be cut off by the grass, kerb and all.
+TEST(StuntLevels, TheRoadStaysAboveTheGroundItPassesOverBankedCurvesIncluded) {
+    std::vector<std::pair<std::string, const TrackDescription*>> levels;
+    for (const LevelRef& r : AllLevels()) {
+        levels.emplace_back(Name(r), &StuntLevel(r.mode, r.level).track);
+    }
+    for (const SpecialLevelData& special : SpecialLevels()) {
+        levels.emplace_back(special.title, &special.level.track);
+    }
+    for (const auto& [name, description] : levels) {
+        if (description->fallCatcher) {
+            continue; // floating in the sky, nothing below
+        }
+        SCOPED_TRACE(name);
+        const BuiltTrack built = BuildTrack(*description);
+        const float groundTop = description->groundHeight - 0.05f;
+        float lowest = 1e9f;
+        float lowestAt = 0.0f;
+        for (const RacingLinePoint& p : built.racingLine) {
+            if (p.airborne) {
+                continue;
+            }
+            const Vector3 centre = p.position - p.right * p.lateral;
+            for (const float side : {-1.0f, 1.0f}) {
+                const float y = (centre + p.right * (side * p.halfWidth)).y;
+                if (y < lowest) {
+                    lowest = y;
+                    lowestAt = p.distance;
+                }
+            }
+        }
+        EXPECT_GE(lowest, groundTop + 0.03f) << "the road's edge is " << groundTop - lowest
+                                             << " m into the ground at " << lowestAt << " m";
+    }
+}
+
 TEST(StuntLevels, StuntSpeedsStayInsideWhatTheCarManages) {
     for (const LevelRef& r : AllLevels()) {
         SCOPED_TRACE(Name(r));
