@@ -98,20 +98,29 @@ GameObject* BuildSettingsPanel(Tolva_MainMenu* menu, Transform* canvas, CanvasGr
     auto* cardGroup = card->AddComponent<CanvasGroup>();
     Transform* c = card->transform();
     Settings_Props& props = menu->settingsProps;
+    // A switch wears its state: its face is the lit ON or the red OFF, so what it does next is plain.
+    // Vibration shows no state (a desktop cannot vibrate), so its switch keeps a plain face.
     const auto row = [&](const char* name, const char* label, float y, void (Tolva_MainMenu::*toggle)(),
-                         Ref<GameObject>& on, Ref<GameObject>& off) {
+                         Ref<GameObject>& on, Ref<GameObject>& off, bool showsState) {
         Label(c, std::string(name) + "Label", label, 46, palette::kWhite, AnchorPreset::MiddleCenter, {-330, y},
               {500, 90}, TextAnchor::MiddleLeft);
-        Button* button = MakeButton(c, name, "SWITCH", palette::kDeepBlue, AnchorPreset::MiddleCenter, {130, y},
-                                    {300, 100}, 40);
+        Button* button = MakeButton(c, name, showsState ? "" : "SWITCH", palette::kDeepBlue,
+                                    AnchorPreset::MiddleCenter, {130, y}, {300, 100}, 40);
         button->onClick.AddPersistentListener(menu, toggle);
-        on = Indicator(c, std::string(name) + "On", "ON", palette::kLime, {420, y});
-        off = Indicator(c, std::string(name) + "Off", "OFF", palette::kCherry, {420, y});
+        Transform* face = showsState ? button->transform() : c;
+        const Vector2 at = showsState ? Vector2{0, 0} : Vector2{420, y};
+        on = Indicator(face, std::string(name) + "On", "ON", palette::kLime, at);
+        off = Indicator(face, std::string(name) + "Off", "OFF", palette::kCherry, at);
+        if (showsState) {
+            static_cast<RectTransform*>(on->transform())->Stretch();
+            static_cast<RectTransform*>(off->transform())->Stretch();
+        }
     };
-    row("Sound", "SOUND", 260, &Tolva_MainMenu::AdjustSound, props.soundOn, props.soundOff);
-    row("Music", "MUSIC", 150, &Tolva_MainMenu::AdjustMusic, props.musicOn, props.musicOff);
-    row("Vibration", "VIBRATION", 40, &Tolva_MainMenu::AdjustVibration, props.vibrationOn, props.vibrationOff);
-    row("Ghosts", "GHOST CAR", -70, &Tolva_MainMenu::AdjustGhosts, props.ghostsOn, props.ghostsOff);
+    row("Sound", "SOUND", 260, &Tolva_MainMenu::AdjustSound, props.soundOn, props.soundOff, true);
+    row("Music", "MUSIC", 150, &Tolva_MainMenu::AdjustMusic, props.musicOn, props.musicOff, true);
+    row("Vibration", "VIBRATION", 40, &Tolva_MainMenu::AdjustVibration, props.vibrationOn, props.vibrationOff,
+        false);
+    row("Ghosts", "GHOST CAR", -70, &Tolva_MainMenu::AdjustGhosts, props.ghostsOn, props.ghostsOff, true);
 
     Label(c, "ControlsLabel", "CONTROLS", 46, palette::kWhite, AnchorPreset::MiddleCenter, {-330, -180}, {500, 90},
           TextAnchor::MiddleLeft);

@@ -42,10 +42,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tolva {
 
 namespace {
+
+// A sky as seen from a road above the clouds (the Impossible tracks): the world below the horizon is
+// a sea of cloud lit in the sky's own colour, and a thinner haze of the same hides where it ends.
+StuntSky SeenFromAboveTheClouds(const StuntSky& sky) {
+    StuntSky high = sky;
+    const Color cloud = Color::Lerp(sky.horizon, Color::white(), 0.55f);
+    high.ground = cloud;
+    high.fog = Color::Lerp(sky.fog, cloud, 0.6f);
+    high.fogDensity = sky.fogDensity * 0.65f;
+    return high;
+}
+
+bool AboveTheClouds(int mode) {
+    return mode == 2;
+}
+
+// The chosen sky as the mode shows it.
+StuntSky ChosenSky(int mode) {
+    const StuntSky& chosen = StuntSkyAt(GameManager::Instance().selectedSky);
+    return AboveTheClouds(mode) ? SeenFromAboveTheClouds(chosen) : chosen;
+}
 
 // After the controller's creation and before its start, the scene paints the chosen car.
 class LevelSceneStarter : public Component {
@@ -92,15 +114,16 @@ public:
     void Refs(RefVisitor& v) override { v(intro); }
 };
 
-Material TrackMaterial(TrackMaterial slot) {
+// A road in the sky wears colours of its own: cool violet tarmac and gold kerbs against the clouds.
+Material TrackMaterial(TrackMaterial slot, bool inTheSky) {
     switch (slot) {
     case TrackMaterial::Road: {
-        Material m("Road", Color::white());
+        Material m("Road", inTheSky ? Color::FromBytes(196, 196, 240) : Color::white());
         m.mainTexture = Textures::Get("road");
         return m;
     }
     case TrackMaterial::Kerb: {
-        Material m("Kerb", Color::white());
+        Material m("Kerb", inTheSky ? Color::FromBytes(255, 214, 96) : Color::white());
         m.mainTexture = Textures::Get("kerb");
         return m;
     }
@@ -130,6 +153,36 @@ struct LevelObjects {
     float roadHalfWidth = 0.0f;
 };
 
+// Under a road in the sky: two decks of cloud far below, drifting apart in parallax as the car moves,
+// fading into the haze at the edge of the world. They are only seen, never touched.
+void BuildCloudSea(Transform* root, const BuiltTrack& track, const StuntSky& look) {
+    float lowest = std::numeric_limits<float>::infinity();
+    Vector3 middle;
+    for (const RacingLinePoint& p : track.racingLine) {
+        lowest = std::min(lowest, p.position.y);
+        middle += p.position;
+    }
+    if (track.racingLine.empty()) {
+        return;
+    }
+    middle = middle / static_cast<float>(track.racingLine.size());
+    struct Deck {
+        float below;   // metres under the lowest road
+        float tile;    // metres of sea one picture of cloud covers
+        float opacity;
+    };
+    for (const Deck& deck : {Deck{70.0f, 220.0f, 0.95f}, Deck{160.0f, 420.0f, 1.0f}}) {
+        const MeshPtr sea = meshes::BoxSet("CloudSea", 1, {{{-2500.0f, -0.05f, -2500.0f}, {2500.0f, 0.0f, 2500.0f}}},
+                                           1.0f / deck.tile);
+        Material cloud("CloudSea", Color(look.ground.r, look.ground.g, look.ground.b, deck.opacity));
+        cloud.shader = "Unlit";
+        cloud.transparent = true;
+        cloud.mainTexture = Textures::Get("clouds");
+        GameObject* go = MeshObject(root, "CloudSea", sea, {cloud});
+        go->transform()->SetLocalPosition({middle.x, lowest - deck.below, middle.z});
+    }
+}
+
 // The level template: the track, its collider, its racing line and every marker as a scene object.
 LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& data) {
     const BuiltTrack track = BuildTrack(data.track);
@@ -141,7 +194,7 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
 
     std::vector<Material> trackMaterials;
     for (int slot = 0; slot < kTrackMaterialCount; ++slot) {
-        trackMaterials.push_back(TrackMaterial(static_cast<enum TrackMaterial>(slot)));
+        trackMaterials.push_back(TrackMaterial(static_cast<enum TrackMaterial>(slot), AboveTheClouds(mode)));
     }
     MeshObject(root, "Track", track.renderMesh, trackMaterials);
     GameObject* collider = GameObject::Create("TrackCollider", root);
@@ -247,6 +300,9 @@ LevelObjects BuildLevelTemplate(int mode, int levelIndex, const StuntLevelData& 
     GameObject* below = GameObject::Create("FallCatcher", root);
     below->transform()->SetLocalPosition({0.0f, data.track.groundHeight - 40.0f, 0.0f});
     TriggerVolume(below, {4000.0f, 20.0f, 4000.0f}, Tags::deadZoneTag);
+    if (AboveTheClouds(mode)) {
+        BuildCloudSea(root, track, ChosenSky(mode));
+    }
     BuildLevelProps(root, data, track);
     return out;
 }
@@ -265,7 +321,7 @@ void BuildStuntScene(int mode) {
     const int levelCount = isSpecial ? 1 : StuntLevelCount(mode);
     const int levelIndex = isSpecial ? 0 : std::clamp(session.selectedLevel, 0, levelCount - 1);
 
-    const StuntSky& sky = StuntSkyAt(session.selectedSky);
+    const StuntSky sky = ChosenSky(mode);
     Light* sun = LightScene(sky);
     const bool night = sky.carLamps;
 
@@ -326,7 +382,8 @@ void BuildStuntScene(int mode) {
     }
     sounds.bgmArr.push_back(SoundBank::Get(SoundBank::kMusicEndless));
 
-    for (const StuntSky& look : StuntSkies()) {
+    for (const StuntSky& chosen : StuntSkies()) {
+        const StuntSky look = AboveTheClouds(mode) ? SeenFromAboveTheClouds(chosen) : chosen;
         controller->selectedSkies.push_back(RenderSettings::MakeSky(look.name, look.tint, look.horizon, look.ground));
     }
 

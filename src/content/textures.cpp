@@ -129,6 +129,35 @@ Color Grass(float u, float v) {
     return Color::Lerp(Color::FromBytes(70, 150, 50), Color::FromBytes(98, 180, 64), n);
 }
 
+// Value noise on a lattice of `cells` a side that wraps at the texture's edge, so the texture tiles.
+float TiledNoise(float u, float v, int cells, unsigned seed) {
+    const auto lattice = [cells, seed](int x, int y) {
+        unsigned h = static_cast<unsigned>((x % cells + cells) % cells) * 73856093u ^
+                     static_cast<unsigned>((y % cells + cells) % cells) * 19349663u ^ seed * 83492791u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        return static_cast<float>(h & 0xffffu) / 65535.0f;
+    };
+    const float x = u * static_cast<float>(cells);
+    const float y = v * static_cast<float>(cells);
+    const int x0 = static_cast<int>(std::floor(x));
+    const int y0 = static_cast<int>(std::floor(y));
+    const float fx = SmoothStep(0.0f, 1.0f, x - static_cast<float>(x0));
+    const float fy = SmoothStep(0.0f, 1.0f, y - static_cast<float>(y0));
+    const float top = lattice(x0, y0) + (lattice(x0 + 1, y0) - lattice(x0, y0)) * fx;
+    const float bottom = lattice(x0, y0 + 1) + (lattice(x0 + 1, y0 + 1) - lattice(x0, y0 + 1)) * fx;
+    return top + (bottom - top) * fy;
+}
+
+// Clouds seen from above: soft white billows with gaps of clear sky between them, tiling.
+Color Clouds(float u, float v) {
+    const float n = 0.5f * TiledNoise(u, v, 4, 1) + 0.3f * TiledNoise(u, v, 8, 2) + 0.2f * TiledNoise(u, v, 16, 3);
+    Color c = Color::Lerp(Color::FromBytes(214, 222, 236), Color::white(), SmoothStep(0.45f, 0.8f, n));
+    c.a = SmoothStep(0.38f, 0.62f, n);
+    return c;
+}
+
 // HUD icons: white on clear, so each control tints them with its own colour.
 
 // A fat arrow pointing right, with a soft edge.
@@ -219,6 +248,7 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
         {"hazard", {256, 256, Hazard, 4}},
         {"checker", {128, 128, Checker, 4}},
         {"grass", {128, 128, Grass}},
+        {"clouds", {256, 256, Clouds}},
         {"ui_arrow_left", {64, 64, ArrowLeft}},
         {"ui_arrow_right", {64, 64, ArrowRight}},
         {"ui_pedal", {64, 96, Pedal}},

@@ -437,6 +437,36 @@ TEST_F(FrontEndScenes, CancelPutsTheSettingsBackAndDoneKeepsThem) {
     EXPECT_FALSE(SaveData::Instance().isSound);
 }
 
+// What a switch's face says: the label of its lit state indicator.
+std::string FaceOf(std::string_view button) {
+    const Button* pressable = FindButton(button);
+    if (pressable == nullptr) {
+        return "<no button " + std::string(button) + ">";
+    }
+    std::string face;
+    for (const Text* text : pressable->gameObject()->GetComponentsInChildren<Text>()) {
+        if (text->enabled() && !text->text.empty()) {
+            face += text->text;
+        }
+    }
+    return face;
+}
+
+TEST_F(FrontEndScenes, TheSoundAndMusicSwitchesWearTheirStateAndChangeItWhenPressed) {
+    Open(Scenes::MyMainMenu);
+    Press("Settings");
+    EXPECT_EQ(FaceOf("Sound"), "ON");
+    EXPECT_EQ(FaceOf("Music"), "ON");
+    Press("Sound");
+    EXPECT_EQ(FaceOf("Sound"), "OFF");
+    EXPECT_EQ(FaceOf("Music"), "ON");
+    Press("Music");
+    EXPECT_EQ(FaceOf("Music"), "OFF");
+    Press("CancelSettings");
+    Press("Settings");
+    EXPECT_EQ(FaceOf("Sound"), "ON") << "a cancelled change is not worn";
+}
+
 TEST_F(FrontEndScenes, ALinkWithNoBrowserToOpenItShowsItsAddressForAWhileOverEveryScreen) {
     Application::SetUrlOpenerForTests((world.dataDir() / "no-such-opener").string());
     Open(Scenes::MyMainMenu);

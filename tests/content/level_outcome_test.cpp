@@ -1,6 +1,9 @@
 #include "content/stunt_levels.hpp"
 #include "platform/core/input.hpp"
 #include "platform/graphics/camera.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/graphics/renderer.hpp"
+#include "platform/graphics/render_settings.hpp"
 #include "platform/io/file_io.hpp"
 #include "platform/kits/cameras/follow_camera.hpp"
 #include "platform/kits/tweens/scenery_tween_animator.hpp"
@@ -158,6 +161,53 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LossCase>& p) { return std::string(p.param.name); });
 
 class LevelFurnitureTest : public ::testing::Test, public test::ShippedLevelFixture {};
+
+// What a level looks like from the car: the sky's name, the haze and the tarmac's tint.
+struct LevelLook {
+    std::string sky;
+    Color fog;
+    Color road;
+};
+
+LevelLook LookOf() {
+    LevelLook look;
+    look.sky = RenderSettings::skybox ? RenderSettings::skybox->name : "";
+    look.fog = RenderSettings::fogColor;
+    for (const MeshRenderer* renderer : FindObjectsOfType<MeshRenderer>()) {
+        if (renderer->gameObject()->name == "Track" && renderer->material() != nullptr) {
+            look.road = renderer->material()->color;
+        }
+    }
+    return look;
+}
+
+// The Impossible tracks are a road in the sky: cloud decks far under every stretch of road, a sky and
+// haze of their own and a tarmac that is not GT's.
+TEST_F(LevelFurnitureTest, TheImpossibleTracksRunAboveTheCloudsInColoursOfTheirOwn) {
+    StartLevel(0);
+    const LevelLook ground = LookOf();
+    StartLevel(2);
+    const LevelLook sky = LookOf();
+    EXPECT_NE(sky.sky, ground.sky);
+    EXPECT_FALSE(sky.fog == ground.fog);
+    EXPECT_FALSE(sky.road == ground.road);
+
+    std::vector<const MeshRenderer*> decks;
+    for (const MeshRenderer* renderer : FindObjectsOfType<MeshRenderer>()) {
+        if (renderer->gameObject()->name == "CloudSea") {
+            decks.push_back(renderer);
+        }
+    }
+    ASSERT_GE(decks.size(), 1u);
+    const float carHeight = car()->transform()->position().y;
+    for (const MeshRenderer* deck : decks) {
+        EXPECT_TRUE(deck->material()->transparent);
+        EXPECT_LT(deck->bounds().max().y, carHeight - 50.0f) << "far below the road";
+        // Wide enough that no view from the road finds its edge before the haze does.
+        EXPECT_GT(deck->bounds().extents.x, 1000.0f);
+        EXPECT_EQ(deck->GetComponent<Collider>(), nullptr) << "only seen, never touched";
+    }
+}
 
 // The first jump of the first level: slow motion, a caption with its sting, the camera swung; then the
 // finish parks the car, lets the driver out and cuts through the victory cameras.
