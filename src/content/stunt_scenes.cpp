@@ -384,7 +384,8 @@ void BuildStuntScene(int mode) {
 
     for (const StuntSky& chosen : StuntSkies()) {
         const StuntSky look = AboveTheClouds(mode) ? SeenFromAboveTheClouds(chosen) : chosen;
-        controller->selectedSkies.push_back(RenderSettings::MakeSky(look.name, look.tint, look.horizon, look.ground));
+        const std::string name = std::string(look.name) + (AboveTheClouds(mode) ? "_AboveTheClouds" : "");
+        controller->selectedSkies.push_back(RenderSettings::MakeSky(name, look.tint, look.horizon, look.ground));
     }
 
     // The levels of the mode: every level's rules, and the geometry of the one being played.
