@@ -65,7 +65,7 @@ void BuildOverlay() {
     overlay->countdown = Label(panel->transform(), "Countdown", "", 64, palette::kSunYellow,
                                AnchorPreset::MiddleCenter, {0.0f, 40.0f}, {1000.0f, 120.0f});
     Button* close = MakeButton(panel->transform(), "AdCloseButton", "Close", palette::kCherry, AnchorPreset::TopRight,
-                               {-40.0f, -190.0f}, {360.0f, 110.0f}, 40);
+                               {-40.0f, -190.0f}, {360.0f, 110.0f}, 34);
     close->onClick.AddPersistentListener(overlay, &AdOverlay::CloseAd);
     overlay->closeButton = close;
     overlay->closeLabel = close->transform()->Find("Text")->GetComponent<Text>();
