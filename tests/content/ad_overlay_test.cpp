@@ -75,7 +75,9 @@ TEST_F(AdOverlayTest, AShownAdTakesEveryPressUntilItsCloseButtonGivesTheScreenBa
     // A press on the screen's middle lands on the ad, not on the button under it.
     EXPECT_FALSE(ClickAt({960.0f, 540.0f}));
     EXPECT_NE(SimulatedAdNetworks::Get().fullScreenAd(), nullptr);
-    EXPECT_TRUE(close->Press());
+    // The player's tap on the close button, where it is drawn.
+    const Rect button = static_cast<const RectTransform*>(close->transform())->GetWorldRect();
+    EXPECT_TRUE(ClickAt({button.x + button.width / 2.0f, button.y + button.height / 2.0f}));
     world.Step();
     EXPECT_EQ(SimulatedAdNetworks::Get().fullScreenAd(), nullptr);
     EXPECT_NE(FindButton("Behind"), nullptr);
