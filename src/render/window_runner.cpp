@@ -5,6 +5,7 @@
 #include "platform/io/application.hpp"
 #include "platform/io/log.hpp"
 #include "platform/io/player_prefs.hpp"
+#include "render/frame_pacer.hpp"
 #include "render/game_window.hpp"
 #include "render/screen_compositor.hpp"
 #include "render/screenshot.hpp"
@@ -187,6 +188,7 @@ private:
                 delta = 1.0 / 60.0;
                 lastPresented = frameStart;
                 first = m_resumed = false;
+                m_pacer.Restart();
             }
             last = frameStart;
 
@@ -242,8 +244,7 @@ private:
             }
             const int rate = PacingRate(Application::targetFrameRate());
             if (rate > 0) {
-                std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
-                                                               std::chrono::duration<double>(1.0 / rate)));
+                std::this_thread::sleep_until(m_pacer.Deadline(frameStart, rate));
             }
         }
     }
@@ -268,6 +269,7 @@ private:
     SdlAudioBackend* m_audio = nullptr;
     std::future<std::unique_ptr<SdlAudioBackend>> m_openingAudio;
     FrameStats m_timer;
+    FramePacer m_pacer;
     long m_frames = 0;
     double m_firstPresented = 0.0;
     long m_drawCallSum = 0;
