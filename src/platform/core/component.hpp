@@ -6,6 +6,7 @@
 #include "platform/core/ref.hpp"
 #include "platform/core/sequence.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,9 +54,10 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The empty per-frame hooks note that the class has none, and the frame loop calls them no more.
+    virtual void FixedUpdate() { m_emptyHooks |= kFixedUpdateHook; }
+    virtual void Update() { m_emptyHooks |= kUpdateHook; }
+    virtual void LateUpdate() { m_emptyHooks |= kLateUpdateHook; }
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnTriggerStay(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
@@ -88,8 +90,16 @@ private:
     friend struct CloneContext;
     using CloneFn = std::unique_ptr<Component> (*)(const Component&);
 
+    // The per-frame hooks, one bit each, for the frame loop's record of which ones are empty.
+    static constexpr std::uint8_t kFixedUpdateHook = 1;
+    static constexpr std::uint8_t kUpdateHook = 2;
+    static constexpr std::uint8_t kLateUpdateHook = 4;
+
     GameObject* m_gameObject = nullptr;
     CloneFn m_clone = nullptr;
+    // The hooks this component's class leaves empty, learnt from their first call. Only a class without
+    // an override reaches the empty body (no override calls it), and a component never changes class.
+    std::uint8_t m_emptyHooks = 0;
     bool m_enabled = true;
     bool m_awoken = false;
     bool m_enableDelivered = false; // OnEnable ran and OnDisable has not yet

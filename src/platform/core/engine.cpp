@@ -192,18 +192,30 @@ void Engine::RunStarts() {
 }
 
 template <class Hook>
-void Engine::ForEachRunning(Hook hook) {
+void Engine::ForEachRunning(std::uint8_t hookBit, Hook hook) {
     const std::size_t count = m_objects.size();
     for (std::size_t i = 0; i < count; ++i) {
         GameObject* go = m_objects[i].get();
-        if (go == nullptr || go->m_destroyed) {
+        if (go == nullptr || go->m_destroyed || !go->m_activeInHierarchy || (go->m_emptyHooks & hookBit) != 0) {
             continue;
         }
+        bool learnt = false;
         for (std::size_t j = 0; j < go->m_components.size(); ++j) {
             Component* c = go->m_components[j].get();
+            if ((c->m_emptyHooks & hookBit) != 0) {
+                continue;
+            }
             if (c->m_started && c->m_enabled && !c->m_destroyed && go->m_activeInHierarchy) {
                 hook(*c);
+                learnt = learnt || (c->m_emptyHooks & hookBit) != 0;
             }
+        }
+        if (learnt) {
+            std::uint8_t empty = 0xff;
+            for (const auto& c : go->m_components) {
+                empty &= c->m_emptyHooks;
+            }
+            go->m_emptyHooks = empty;
         }
     }
 }
@@ -212,7 +224,7 @@ void Engine::FixedStep() {
     const float fixed = Time::s_fixedDeltaTime;
     const float frameDelta = Time::s_deltaTime;
     Time::s_deltaTime = fixed;
-    ForEachRunning([](Component& c) { c.FixedUpdate(); });
+    ForEachRunning(Component::kFixedUpdateHook, [](Component& c) { c.FixedUpdate(); });
     for (std::size_t i = 0; i < m_systems.size(); ++i) {
         m_systems[i]->PhysicsStep(fixed);
     }
@@ -246,14 +258,14 @@ void Engine::Frame(double realDeltaSeconds) {
         m_fixedAccumulator = std::fmod(m_fixedAccumulator, fixed);
     }
     // 4. Update
-    ForEachRunning([](Component& c) { c.Update(); });
+    ForEachRunning(Component::kUpdateHook, [](Component& c) { c.Update(); });
     // 5. sequences, delayed calls, animators
     m_scheduler.Tick();
     for (std::size_t i = 0; i < m_systems.size(); ++i) {
         m_systems[i]->AfterSequences(Time::s_deltaTime, Time::s_unscaledDeltaTime);
     }
     // 6. LateUpdate
-    ForEachRunning([](Component& c) { c.LateUpdate(); });
+    ForEachRunning(Component::kLateUpdateHook, [](Component& c) { c.LateUpdate(); });
     // 7. render
     for (std::size_t i = 0; i < m_systems.size(); ++i) {
         m_systems[i]->Render();

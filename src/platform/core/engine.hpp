@@ -218,7 +218,7 @@ private:
     void QueueScene(std::string name, std::shared_ptr<AsyncOperation> operation, int frames);
     void RunStarts();
     template <class Hook>
-    void ForEachRunning(Hook hook);
+    void ForEachRunning(std::uint8_t hookBit, Hook hook);
     void FixedStep();
 
     Scheduler m_scheduler;

@@ -70,6 +70,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, Component::CloneFn
     raw->m_clone = clone;
     raw->m_destroyed = isDestroyed();
     m_components.push_back(std::move(component));
+    m_emptyHooks = 0; // until the newcomer's hooks are known
     // A component added to a live, active object starts its life at once, so code can add a
     // component and then configure it as if it had been there all along.
     if (m_state == State::Live && m_activeInHierarchy && !isDestroyed()) {

@@ -245,6 +245,9 @@ private:
     void RefreshActive();
 
     std::vector<std::unique_ptr<Component>> m_components;
+    // The per-frame hooks that every one of its components leaves empty: the frame loop passes the
+    // object by without looking at them (most objects are scenery that only draws or collides).
+    std::uint8_t m_emptyHooks = 0;
     Transform* m_transform = nullptr;
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;

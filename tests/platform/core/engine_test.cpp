@@ -184,6 +184,44 @@ TEST_F(EngineTest, FixedUpdateRunsPerPhysicsStepAndTheFrameClampsToFiveSteps) {
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "r.FixedUpdate"), 0);
 }
 
+// The frame loop stops visiting hooks a class leaves empty; what it learnt must never hide a hook that
+// is there: one added later to the object, one switched off and on again, or one on a copy.
+class Inert : public Component {};
+
+TEST_F(EngineTest, HooksLearntEmptyNeverHideOnesThatArriveLater) {
+    GameObject* plain = nullptr;
+    GameObject* mixed = nullptr;
+    Recorder* switched = nullptr;
+    world.BuildScene("Hooks", [&] {
+        plain = GameObject::Create("plain");
+        plain->AddComponent<Inert>();
+        mixed = GameObject::Create("mixed");
+        mixed->AddComponent<Inert>();
+        switched = mixed->AddComponent<Recorder>();
+        switched->recordFixed = true;
+    });
+    world.Step(5);
+    g_events.clear();
+
+    auto* late = plain->AddComponent<Recorder>();
+    late->recordFixed = true;
+    switched->SetEnabled(false);
+    world.Step(3);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "plain.Update"), 3);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "plain.LateUpdate"), 3);
+    EXPECT_GE(std::count(g_events.begin(), g_events.end(), "plain.FixedUpdate"), 2);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "mixed.Update"), 0);
+
+    g_events.clear();
+    switched->SetEnabled(true);
+    GameObject* copy = Instantiate(mixed);
+    copy->name = "copy";
+    world.Step(3);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "mixed.Update"), 3);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "copy.Update"), 3);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "copy.LateUpdate"), 3);
+}
+
 } // namespace
 } // namespace tolva
 
