@@ -104,7 +104,6 @@ int FogModeIndex() {
 }
 
 void SetFog(GlProgram& program) {
-    program.Set("uFogMode", FogModeIndex());
     SetVec3(program, "uFogColor", RenderSettings::fogColor);
     program.Set("uFogParams",
                 Vector3{RenderSettings::fogDensity, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance});
@@ -156,9 +155,8 @@ SceneRenderer::~SceneRenderer() {
 
 bool SceneRenderer::Initialise() {
     // The plainest and the usual lit variant are built now, so a broken driver shows at start-up.
-    const bool ok = UseMeshProgram(Unlit(), 0) != nullptr && UseMeshProgram(Material(), 0) != nullptr &&
-                    m_sky.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) &&
-                    m_particles.Build("particles", shaders::kParticleVertex, shaders::kParticleFragment);
+    const bool ok = UseMeshProgram(Unlit(), 0, false) != nullptr && UseMeshProgram(Material(), 0, true) != nullptr &&
+                    SkyProgram(false) != nullptr;
     if (!ok) {
         return false;
     }
@@ -185,10 +183,6 @@ bool SceneRenderer::Initialise() {
     glVertexAttribDivisor(2, 1);
     glBindVertexArray(0);
 
-    m_sky.Use();
-    m_sky.Set("uTexture", 0);
-    m_particles.Use();
-    m_particles.Set("uTexture", 0);
     m_ready = true;
     return true;
 }
@@ -270,18 +264,18 @@ const std::vector<const Light*>& SceneRenderer::LampsFor(int layer) {
     return lamps;
 }
 
-GlProgram* SceneRenderer::UseMeshProgram(const Material& material, int layer) {
+GlProgram* SceneRenderer::UseMeshProgram(const Material& material, int layer, bool textured) {
     const bool lit = IsLit(material.shader);
     const bool lamps = lit && !LampsFor(layer).empty();
     const int fog = FogModeIndex();
-    MeshProgram& variant = m_meshPrograms[(lit ? 1 : 0) | (lamps ? 2 : 0) | (fog << 2)];
+    MeshProgram& variant = m_meshPrograms[(lit ? 1 : 0) | (lamps ? 2 : 0) | (fog << 2) | (textured ? 16 : 0)];
     if (!variant.built) {
         variant.built = true;
-        const std::string defines = std::string("#version 330 core\n#define LIT ") + (lit ? "1" : "0") +
-                                    "\n#define LAMPS " + (lamps ? "1" : "0") + "\n#define FOG_MODE " +
-                                    std::to_string(fog) + "\n";
-        const std::string name = std::string("mesh (") + (lit ? "lit" : "unlit") + (lamps ? ", lamps" : "") + ", fog " +
-                                 std::to_string(fog) + ")";
+        const std::string defines = std::string("#version 330 core\n#define TEXTURED ") + (textured ? "1" : "0") +
+                                    "\n#define LIT " + (lit ? "1" : "0") + "\n#define LAMPS " + (lamps ? "1" : "0") +
+                                    "\n#define FOG_MODE " + std::to_string(fog) + "\n";
+        const std::string name = std::string("mesh (") + (textured ? "textured, " : "") + (lit ? "lit" : "unlit") +
+                                 (lamps ? ", lamps" : "") + ", fog " + std::to_string(fog) + ")";
         if (variant.program.Build(name, shaders::kMeshVertex, defines + shaders::kMeshFragmentBody)) {
             variant.program.Use();
             variant.program.Set("uTexture", 0);
@@ -340,13 +334,13 @@ void SceneRenderer::ApplyLights(GlProgram& program, int layer) {
     glUniform3fv(program.Location("uLightDirection"), kMaxLights, directions);
 }
 
-void SceneRenderer::SetMaterial(GlProgram& program, const Material& material) {
+void SceneRenderer::SetMaterial(GlProgram& program, const Material& material, unsigned texture) {
     program.Set("uColor", material.color);
     program.Set("uEmission",
                 material.HasProperty("_EmissionColor") ? material.GetColor("_EmissionColor") : Color::clear());
     program.Set("uGlossiness", Mathf::Clamp01(material.GetFloat("_Glossiness", 0.3f)));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, m_textures.Get(material.mainTexture));
+    glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 void SceneRenderer::Submit(const Draw& draw) {
@@ -357,11 +351,13 @@ void SceneRenderer::Submit(const Draw& draw) {
     if (sub.indexCount == 0) {
         return;
     }
-    GlProgram* program = UseMeshProgram(*draw.material, draw.layer);
+    // Without a texture of its own a material would multiply every pixel by a white texel.
+    const unsigned texture = m_textures.Get(draw.material->mainTexture);
+    GlProgram* program = UseMeshProgram(*draw.material, draw.layer, texture != m_textures.white());
     if (program == nullptr) {
         return;
     }
-    SetMaterial(*program, *draw.material);
+    SetMaterial(*program, *draw.material, texture);
     SetCulling(!TwoSided(*draw.material));
     glBindVertexArray(draw.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer);
@@ -397,26 +393,59 @@ void SceneRenderer::SetCulling(bool cull) {
     }
 }
 
+GlProgram* SceneRenderer::SkyProgram(bool textured) {
+    LazyProgram& variant = m_sky[textured ? 1 : 0];
+    if (!variant.built) {
+        variant.built = true;
+        const std::string defines = std::string("#version 330 core\n#define TEXTURED ") + (textured ? "1" : "0") + "\n";
+        if (variant.program.Build(textured ? "sky (textured)" : "sky", shaders::kSkyVertex,
+                                  defines + shaders::kSkyFragmentBody)) {
+            variant.program.Use();
+            variant.program.Set("uTexture", 0);
+        }
+    }
+    return variant.program.valid() ? &variant.program : nullptr;
+}
+
+GlProgram* SceneRenderer::ParticleProgram(bool textured, int fog) {
+    LazyProgram& variant = m_particles[(textured ? 1 : 0) | (fog << 1)];
+    if (!variant.built) {
+        variant.built = true;
+        const std::string defines = std::string("#version 330 core\n#define TEXTURED ") + (textured ? "1" : "0") +
+                                    "\n#define FOG_MODE " + std::to_string(fog) + "\n";
+        const std::string name =
+            std::string("particles (") + (textured ? "textured, " : "") + "fog " + std::to_string(fog) + ")";
+        if (variant.program.Build(name, shaders::kParticleVertex, defines + shaders::kParticleFragmentBody)) {
+            variant.program.Use();
+            variant.program.Set("uTexture", 0);
+        }
+    }
+    return variant.program.valid() ? &variant.program : nullptr;
+}
+
 void SceneRenderer::DrawSky(const Camera& camera, float aspect) {
     const Material& sky = *RenderSettings::skybox;
+    GlProgram* program = SkyProgram(sky.mainTexture != nullptr);
+    if (program == nullptr) {
+        return;
+    }
     SetCulling(false);
     // The sky is drawn without the camera's position, so it is infinitely far away.
     Matrix4x4 rotationOnly = camera.worldToCameraMatrix();
     rotationOnly.at(0, 3) = rotationOnly.at(1, 3) = rotationOnly.at(2, 3) = 0.0f;
     const Matrix4x4 inverse = (camera.projectionMatrix(aspect) * rotationOnly).inverse();
-    m_sky.Use();
-    m_sky.Set("uInverseViewProjection", inverse);
+    program->Use();
+    program->Set("uInverseViewProjection", inverse);
     auto color3 = [&](const char* name, const Color& fallback) {
         const Color c = sky.HasProperty(name) ? sky.GetColor(name) : fallback;
         return Vector3{c.r, c.g, c.b};
     };
-    m_sky.Set("uSkyTint", color3("_SkyTint", Color(0.3f, 0.55f, 0.95f)));
-    m_sky.Set("uHorizon", color3("_HorizonColor", Color(0.8f, 0.88f, 0.95f)));
-    m_sky.Set("uGround", color3("_GroundColor", Color(0.35f, 0.33f, 0.3f)));
-    m_sky.Set("uSunDirection", m_sun.direction);
-    m_sky.Set("uSunColor", Vector3{m_sun.color.r, m_sun.color.g, m_sun.color.b});
-    m_sky.Set("uTextured", sky.mainTexture ? 1 : 0);
-    m_sky.Set("uTint", sky.color);
+    program->Set("uSkyTint", color3("_SkyTint", Color(0.3f, 0.55f, 0.95f)));
+    program->Set("uHorizon", color3("_HorizonColor", Color(0.8f, 0.88f, 0.95f)));
+    program->Set("uGround", color3("_GroundColor", Color(0.35f, 0.33f, 0.3f)));
+    program->Set("uSunDirection", m_sun.direction);
+    program->Set("uSunColor", Vector3{m_sun.color.r, m_sun.color.g, m_sun.color.b});
+    program->Set("uTint", sky.color);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_textures.Get(sky.mainTexture));
     glEnable(GL_DEPTH_TEST);
@@ -425,7 +454,7 @@ void SceneRenderer::DrawSky(const Camera& camera, float aspect) {
     glBindVertexArray(m_emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++m_drawCalls;
-    m_current = &m_sky;
+    m_current = program;
 }
 
 void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int targetHeight) {
@@ -642,12 +671,7 @@ void SceneRenderer::DrawParticles(const Camera& camera, const Matrix4x4& viewPro
         }
     }
     std::sort(order.begin(), order.end(), [](const Group* a, const Group* b) { return a->farthest > b->farthest; });
-    m_particles.Use();
-    m_particles.Set("uViewProjection", viewProjection);
-    m_particles.Set("uCameraRight", camera.transform()->right());
-    m_particles.Set("uCameraUp", camera.transform()->up());
-    m_particles.Set("uCameraPosition", eye);
-    SetFog(m_particles);
+    const int fog = FogModeIndex();
     glBindVertexArray(m_particleVao);
     std::vector<float> data;
     for (Group* group : order) {
@@ -662,7 +686,19 @@ void SceneRenderer::DrawParticles(const Camera& camera, const Matrix4x4& viewPro
         } else {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         }
-        m_particles.Set("uTextured", group->texture ? 1 : 0);
+        GlProgram* program = ParticleProgram(group->texture != nullptr, fog);
+        if (program == nullptr) {
+            continue;
+        }
+        if (m_current != program) {
+            m_current = program;
+            program->Use();
+            program->Set("uViewProjection", viewProjection);
+            program->Set("uCameraRight", camera.transform()->right());
+            program->Set("uCameraUp", camera.transform()->up());
+            program->Set("uCameraPosition", eye);
+            SetFog(*program);
+        }
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, m_textures.Get(group->texture));
         glBindBuffer(GL_ARRAY_BUFFER, m_particleBuffer);

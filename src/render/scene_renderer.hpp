@@ -81,9 +81,12 @@ private:
     void DrawSky(const Camera& camera, float aspect);
     const std::vector<const Light*>& LampsFor(int layer);
     // The mesh program for a material on a layer, in use, with this pass's uniforms set.
-    GlProgram* UseMeshProgram(const Material& material, int layer);
+    GlProgram* UseMeshProgram(const Material& material, int layer, bool textured);
     void ApplyLights(GlProgram& program, int layer);
-    void SetMaterial(GlProgram& program, const Material& material);
+    void SetMaterial(GlProgram& program, const Material& material, unsigned texture);
+    // The sky's and the particles' programs, built the first time a frame needs them.
+    GlProgram* SkyProgram(bool textured);
+    GlProgram* ParticleProgram(bool textured, int fog);
     void Submit(const Draw& draw);
     void SetCulling(bool cull);
     void DrawParticles(const Camera& camera, const Matrix4x4& viewProjection);
@@ -96,13 +99,17 @@ private:
         std::uint64_t pass = 0; // the pass whose uniforms it holds
         int layer = -1;         // the layer whose lights it holds
     };
-    // By lit, lamps and fog mode; built the first time a draw needs them.
+    // By texture, lit, lamps and fog mode; built the first time a draw needs them.
     std::map<int, MeshProgram> m_meshPrograms;
     GlProgram* m_current = nullptr;
     Pass m_pass;
     bool m_ready = false;
-    GlProgram m_sky;
-    GlProgram m_particles;
+    struct LazyProgram {
+        GlProgram program;
+        bool built = false;
+    };
+    std::array<LazyProgram, 2> m_sky;        // by texture
+    std::array<LazyProgram, 8> m_particles;  // by texture and fog mode
     unsigned m_instanceBuffer = 0;
     unsigned m_emptyVao = 0;
     unsigned m_particleVao = 0;

@@ -27,10 +27,11 @@ void main() {
 }
 )";
 
-// Built in variants by prepending defines (after a "#version 330 core" line): LIT (sun, ambient and
-// specular), LAMPS (the point and spot lights), FOG_MODE (0 none, 1 linear, 2 exp, 3 exp2). The
-// software rasteriser pays for every branch and loop on every pixel, so what a draw does not need is
-// compiled out rather than switched off by a uniform.
+// Built in variants by prepending defines (after a "#version 330 core" line): TEXTURED (a material with a
+// texture of its own; the others would sample a white texel), LIT (sun, ambient and specular), LAMPS (the
+// point and spot lights), FOG_MODE (0 none, 1 linear, 2 exp, 3 exp2). The software rasteriser pays for
+// every branch and loop on every pixel, so what a draw does not need is compiled out rather than
+// switched off by a uniform.
 inline constexpr const char* kMeshFragmentBody = R"(
 in vec3 vWorld;
 in vec3 vNormal;
@@ -56,7 +57,11 @@ uniform vec3 uFogParams;                   // density, start, end
 out vec4 fragColor;
 
 void main() {
+#if TEXTURED
     vec4 albedo = uColor * vColor * texture(uTexture, vUv);
+#else
+    vec4 albedo = uColor * vColor;
+#endif
     vec3 rgb = albedo.rgb;
 #if LIT || FOG_MODE != 0
     vec3 toEye = uCameraPosition - vWorld;
@@ -118,28 +123,29 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSkyFragment = R"(#version 330 core
+// Built in two variants after a "#version 330 core" line: TEXTURED 1 for a sky picture wrapped round the
+// view, 0 for the painted gradient. A uniform switch would make every pixel pay for both, arc tangent,
+// arc sine and texture fetch included.
+inline constexpr const char* kSkyFragmentBody = R"(
 in vec3 vRay;
 uniform vec3 uSkyTint;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
-uniform int uTextured;
 uniform sampler2D uTexture;
 uniform vec4 uTint;
 out vec4 fragColor;
 void main() {
     vec3 d = normalize(vRay);
-    vec3 rgb;
-    if (uTextured != 0) {
-        vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(clamp(d.y, -1.0, 1.0)) / 3.1415927 + 0.5);
-        rgb = texture(uTexture, uv).rgb * uTint.rgb;
-    } else if (d.y >= 0.0) {
-        rgb = mix(uHorizon, uSkyTint, sqrt(d.y));
-    } else {
-        rgb = mix(uHorizon, uGround, pow(-d.y, 0.35));
-    }
+#if TEXTURED
+    vec2 uv = vec2(atan(d.x, d.z) / 6.2831853 + 0.5, asin(clamp(d.y, -1.0, 1.0)) / 3.1415927 + 0.5);
+    vec3 rgb = texture(uTexture, uv).rgb * uTint.rgb;
+#else
+    // Above the horizon the square root of the height, below it the 0.35th power: one power serves both.
+    bool above = d.y >= 0.0;
+    vec3 rgb = mix(uHorizon, above ? uSkyTint : uGround, pow(abs(d.y), above ? 0.5 : 0.35));
+#endif
     // The glow by multiplying out s^12, and the disc only near the sun: elsewhere s^900 is below 1e-8.
     // Every pixel of open sky runs this, and each pow costs a logarithm and an exponential.
     float s = max(dot(d, uSunDirection), 0.0);
@@ -175,38 +181,37 @@ void main() {
 }
 )";
 
-inline constexpr const char* kParticleFragment = R"(#version 330 core
+// Built in variants after a "#version 330 core" line, like the meshes: TEXTURED and FOG_MODE.
+inline constexpr const char* kParticleFragmentBody = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
 uniform sampler2D uTexture;
-uniform int uTextured;
 uniform vec3 uCameraPosition;
-uniform int uFogMode;
 uniform vec3 uFogColor;
 uniform vec3 uFogParams;
 out vec4 fragColor;
 void main() {
     vec4 c = vColor;
-    if (uTextured != 0) {
-        c *= texture(uTexture, vUv);
-    } else {
-        // A soft round blob: no texture needed for flames and sparks.
-        float r = length(vUv - 0.5) * 2.0;
-        c.a *= clamp(1.0 - r * r, 0.0, 1.0);
-    }
+#if TEXTURED
+    c *= texture(uTexture, vUv);
+#else
+    // A soft round blob: no texture needed for flames and sparks.
+    float r = length(vUv - 0.5) * 2.0;
+    c.a *= clamp(1.0 - r * r, 0.0, 1.0);
+#endif
+#if FOG_MODE != 0
     float d = length(uCameraPosition - vWorld);
-    float v = 1.0;
-    if (uFogMode == 1) {
-        float span = uFogParams.z - uFogParams.y;
-        v = span <= 0.0 ? (d < uFogParams.z ? 1.0 : 0.0) : clamp((uFogParams.z - d) / span, 0.0, 1.0);
-    } else if (uFogMode == 2) {
-        v = clamp(exp(-uFogParams.x * d), 0.0, 1.0);
-    } else if (uFogMode == 3) {
-        float x = uFogParams.x * d;
-        v = clamp(exp(-x * x), 0.0, 1.0);
-    }
-    c.a *= v;
+#endif
+#if FOG_MODE == 1
+    float span = uFogParams.z - uFogParams.y;
+    c.a *= span <= 0.0 ? (d < uFogParams.z ? 1.0 : 0.0) : clamp((uFogParams.z - d) / span, 0.0, 1.0);
+#elif FOG_MODE == 2
+    c.a *= clamp(exp(-uFogParams.x * d), 0.0, 1.0);
+#elif FOG_MODE == 3
+    float x = uFogParams.x * d;
+    c.a *= clamp(exp(-x * x), 0.0, 1.0);
+#endif
     if (c.a < 0.003) {
         discard;
     }
@@ -239,6 +244,27 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
     fragColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+// A light frost in four filtered taps, for a blur of at most one pixel (the nitro's is half a pixel): each
+// tap at 0.6 of the size along both axes averages four texels, and the four of them weigh the 3 x 3
+// texels around the pixel exactly as the 25 taps of the full blur below do at that size, for a sixth of
+// the fetches over the whole screen.
+inline constexpr const char* kUiBlurSmallFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vPixel;
+uniform sampler2D uTexture;
+uniform float uBlurSize;    // in pixels, at most 1
+uniform vec2 uViewport;
+out vec4 fragColor;
+void main() {
+    vec2 texel = 1.0 / uViewport;
+    vec2 uv = vPixel * texel;
+    vec2 t = texel * (0.6 * uBlurSize);
+    vec4 sum = texture(uTexture, uv + vec2(-t.x, -t.y)) + texture(uTexture, uv + vec2(t.x, -t.y)) +
+               texture(uTexture, uv + vec2(-t.x, t.y)) + texture(uTexture, uv + vec2(t.x, t.y));
+    fragColor = vec4((sum * 0.25).rgb, 1.0) * vColor;
 }
 )";
 

@@ -90,7 +90,8 @@ UiRenderer::~UiRenderer() {
 
 bool UiRenderer::Initialise() {
     if (!m_program.Build("ui", shaders::kUiVertex, shaders::kUiFragment) ||
-        !m_blur.Build("ui blur", shaders::kUiVertex, shaders::kUiBlurFragment)) {
+        !m_blur.Build("ui blur", shaders::kUiVertex, shaders::kUiBlurFragment) ||
+        !m_blurSmall.Build("ui blur (small)", shaders::kUiVertex, shaders::kUiBlurSmallFragment)) {
         return false;
     }
     glGenVertexArrays(1, &m_vao);
@@ -110,6 +111,8 @@ bool UiRenderer::Initialise() {
     m_program.Set("uTexture", 0);
     m_blur.Use();
     m_blur.Set("uTexture", 0);
+    m_blurSmall.Use();
+    m_blurSmall.Set("uTexture", 0);
     return true;
 }
 
@@ -256,9 +259,11 @@ void UiRenderer::DrawBlur(const Image& image, const Affine2D& toWindow, const Co
     m_bound = m_backdrop;
     m_boundPage = -1;
     AppendRect(m_vertices, image.drawingRect(), toWindow, color);
-    m_blur.Use();
-    m_blur.Set("uViewport", m_window);
-    m_blur.Set("uBlurSize", std::max(0.0f, image.material.GetFloat("_Size", 2.0f)));
+    const float size = std::max(0.0f, image.material.GetFloat("_Size", 2.0f));
+    GlProgram& blur = size <= 1.0f ? m_blurSmall : m_blur;
+    blur.Use();
+    blur.Set("uViewport", m_window);
+    blur.Set("uBlurSize", size);
     Flush();
     m_program.Use();
 }

@@ -51,6 +51,7 @@ private:
     GlyphAtlas& m_glyphs;
     GlProgram m_program;
     GlProgram m_blur;
+    GlProgram m_blurSmall; // the same frost in four taps, for a blur of at most a pixel
     unsigned m_vao = 0;
     unsigned m_buffer = 0;
     unsigned m_backdrop = 0;

@@ -187,6 +187,40 @@ TEST_F(GpuRenderTest, TheUiDrawsOverTheSceneWhereItsLayoutSaysAndAtTheRenderScal
     }
 }
 
+// The light frost (at most a pixel) is drawn in four filtered taps instead of twenty-five; both must weigh
+// a pixel and its neighbours alike: at half a pixel, 70 % the pixel itself and 15 % each side.
+TEST_F(GpuRenderTest, AHalfPixelFrostSpreadsASharpEdgeFifteenPercentEachWay) {
+    Compositor();
+    world->BuildScene("Frost", [] {
+        MakeCamera(Color::FromBytes(0, 200, 0));
+        GameObject* root = GameObject::Create<RectTransform>("Canvas");
+        root->AddComponent<Canvas>();
+        GameObject* panel = GameObject::Create<RectTransform>("Panel", root->transform());
+        auto* rt = static_cast<RectTransform*>(panel->transform());
+        rt->anchorMin = {0.0f, 0.0f};
+        rt->anchorMax = {0.5f, 1.0f};
+        rt->sizeDelta = {0.0f, 0.0f};
+        panel->AddComponent<Image>()->color = Color::FromBytes(0, 0, 255);
+        GameObject* frost = GameObject::Create<RectTransform>("Frost", root->transform());
+        auto* whole = static_cast<RectTransform*>(frost->transform());
+        whole->anchorMin = {0.0f, 0.0f};
+        whole->anchorMax = {1.0f, 1.0f};
+        whole->sizeDelta = {0.0f, 0.0f};
+        auto* blur = frost->AddComponent<Image>();
+        blur->hasMaterial = true;
+        blur->material = Material("Frost");
+        blur->material.shader = "Blur";
+        blur->material.SetFloat("_Size", 0.5f);
+    });
+    world->Step();
+    const Texture2D shot = Shot();
+    const int edge = kWidth / 2; // the first green column
+    ExpectColor(shot, edge - 3, kHeight / 2, {0, 0, 255}, "inside the panel");
+    ExpectColor(shot, edge - 1, kHeight / 2, {0, 30, 217}, "the panel's last column");
+    ExpectColor(shot, edge, kHeight / 2, {0, 170, 38}, "the scene's first column");
+    ExpectColor(shot, edge + 3, kHeight / 2, {0, 200, 0}, "inside the scene");
+}
+
 TEST_F(GpuRenderTest, TextIsDrawnInsideItsRectangle) {
     Compositor();
     world->BuildScene("Label", [] {
