@@ -10,6 +10,7 @@
 #include "platform/io/application.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
+#include <algorithm>
 #include <memory>
 
 namespace tolva {
@@ -19,6 +20,20 @@ namespace {
 void SetShown(const Ref<GameObject>& object, bool shown) {
     if (object) {
         object->SetActive(shown);
+    }
+}
+
+// The way out of a level is two banner waits and then the load: the bar moves through the waits in
+// real time, so it never sits empty for two seconds and then jumps to full.
+constexpr float kWaitsShareOfBar = 0.5f;
+
+Sequence FillThroughTheWaits(Component& /*owner*/, Ref<Image> bar, double seconds) {
+    const NextFrame nextFrame;
+    const double start = Time::realtimeAsDouble();
+    while (bar) {
+        const double done = std::min(1.0, (Time::realtimeAsDouble() - start) / seconds);
+        bar->SetFillAmount(kWaitsShareOfBar * static_cast<float>(done));
+        co_await nextFrame;
     }
 }
 
@@ -80,6 +95,7 @@ Sequence Tolva_GameController::LoadScene(std::string levelName) {
     SetShown(gameplay_UI.levelFailPanel, false);
 
     const WaitForSecondsRealtime bannerDelay{1.0};
+    StartCoroutine("LoadingBarWaits", FillThroughTheWaits(*this, gameplay_UI.loadingBarFill, 2.0));
     Tolva_AdsManager::HideAdaptiveBanner();
     Tolva_AdsManager::HideBanner();
     co_await bannerDelay;
@@ -87,12 +103,15 @@ Sequence Tolva_GameController::LoadScene(std::string levelName) {
     Tolva_AdsManager::HideAdaptiveBanner();
     Tolva_AdsManager::HideBanner();
     co_await bannerDelay;
+    StopCoroutine("LoadingBarWaits");
 
+    // The load fills the rest; its last tenth is only the switch-over, so from 0.9 the bar is full.
     const std::shared_ptr<AsyncOperation> loading = SceneManager::LoadSceneAsync(levelName);
     const NextFrame nextFrame;
     while (loading && !loading->isDone) {
         if (gameplay_UI.loadingBarFill) {
-            gameplay_UI.loadingBarFill->SetFillAmount(loading->progress >= 0.9f ? 1.0f : loading->progress);
+            const float load = loading->progress >= 0.9f ? 1.0f : loading->progress;
+            gameplay_UI.loadingBarFill->SetFillAmount(kWaitsShareOfBar + (1.0f - kWaitsShareOfBar) * load);
         }
         co_await nextFrame;
     }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -42,6 +43,43 @@ protected:
     }
     test::TestWorld world;
 };
+
+// A car knocked off the highway to either side is pulled back into its lane within a few seconds and
+// the run goes on. (The car rides at a fixed height: it cannot leave the road upwards or fall off it.)
+TEST_F(EndlessSceneTest, ACarKnockedOffTheRoadIsBackInItsLaneWithinSeconds) {
+    RegisterGameScenes();
+    ASSERT_TRUE(world.engine().StartScene("Endless"));
+    ASSERT_TRUE(world.StepUntil(
+        [] {
+            const GameplayController* run = GameplayController::Instance();
+            return run != nullptr && run->currentGameState == GameState::PLAYING && run->playerRb;
+        },
+        60 * 10));
+    world.StepSeconds(1.0);
+    GameplayController* run = GameplayController::Instance();
+    const LaneManager* lanes = LaneManager::Instance();
+    for (const float off : {12.0f, -12.0f}) {
+        SCOPED_TRACE("knocked " + std::to_string(off) + " m sideways");
+        const Vector3 at = run->player->transform()->position();
+        run->player->transform()->SetPosition({at.x + off, at.y, at.z});
+        run->playerRb->SetVelocity(Vector3::zero());
+        double back = -1.0;
+        for (double t = 0.0; t < 6.0; t += test::TestWorld::kFrame) {
+            world.Step();
+            const Vector3 p = run->player->transform()->position();
+            if (std::fabs(p.x - lanes->CurrentLane()->position().x) < 1.0f &&
+                std::fabs(p.y - at.y) < 0.1f) {
+                back = t;
+                break;
+            }
+        }
+        const Vector3 now = run->player->transform()->position();
+        EXPECT_GE(back, 0.0) << "never back in its lane: at " << now.x << ", " << now.y << " lane "
+                             << lanes->CurrentLane()->position().x;
+        EXPECT_LT(back, 4.0);
+        EXPECT_EQ(run->currentGameState, GameState::PLAYING);
+    }
+}
 
 TEST_F(EndlessSceneTest, TheHighwayHasItsLanesCarsZonesAndTraffic) {
     RegisterGameScenes();

@@ -118,11 +118,30 @@ TEST_F(GameControllerTest, RetryFromThePausePanelResetsTimeAndReloadsTheLevelBeh
     EXPECT_EQ(ads->primaryBannerHides, 1);
     EXPECT_EQ(ads->adaptiveBannerHides, 1);
 
-    world.StepSeconds(1.9);
+    // The bar moves all the way out: through the two banner waits, then with the load, full in the last
+    // frame the old level draws. A probe reads it after each frame's updates, as the renderer does.
+    static std::vector<float> fills;
+    fills.clear();
+    struct FillProbe : Component {
+        Ref<Image> bar;
+        void LateUpdate() override {
+            if (bar) {
+                fills.push_back(bar->fillAmount());
+            }
+        }
+        void Refs(RefVisitor& v) override { v(bar); }
+    };
+    GameObject::Create("probe")->AddComponent<FillProbe>()->bar = controller->gameplay_UI.loadingBarFill;
+    world.Step(114);
     EXPECT_TRUE(first) << "the level stays for at least 2 s of real time";
     EXPECT_EQ(ads->primaryBannerHides, 2) << "the banners are hidden once more after 1 s";
+    ASSERT_GE(fills.size(), 100u);
+    EXPECT_NEAR(fills[59], 0.25f, 0.02f) << "a quarter after the first second";
+    EXPECT_GT(fills.back(), 0.45f);
 
     ASSERT_TRUE(world.StepUntil([&first] { return !first; }, 30));
+    EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << "never back";
+    EXPECT_EQ(fills.back(), 1.0f) << "full in the last frame of the old level";
     ASSERT_TRUE(Tolva_GameController::instance) << "the reloaded level has its own controller";
     EXPECT_EQ(world.engine().activeSceneName(), kSceneName);
     FlushEvents();
