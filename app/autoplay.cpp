@@ -93,7 +93,11 @@ void Autoplay::EndOfFrame() {
         m_view.Frame();
         m_stuntNarrator.Watch();
     } else if (m_scene == kEndlessSceneName) {
-        m_endless.Drive();
+        // After enough runs the end panel's Menu button goes back to choose another mode; the endless
+        // autopilot would otherwise race again at once.
+        if (Engine::Get().scenePending() || !m_frontEnd.LeaveLevel(m_scene)) {
+            m_endless.Drive();
+        }
         m_view.Frame();
     }
     if (!Engine::Get().scenePending() && Time::realtimeAsDouble() >= m_nextLook) {

@@ -19,7 +19,7 @@ class AIDriver;
 // what the session earned and unlocked.
 class Autoplay : public EngineSystem {
 public:
-    explicit Autoplay(bool play) : m_play(play) {}
+    explicit Autoplay(bool play, FrontEndChoices choices = {}) : m_play(play), m_frontEnd(choices) {}
 
     void EndOfFrame() override;
     void PrintSummary() const;

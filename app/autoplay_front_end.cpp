@@ -1,6 +1,7 @@
 #include "autoplay_front_end.hpp"
 
 #include "core/save_data.hpp"
+#include "content/skies.hpp"
 #include "core/scenes.hpp"
 #include "frontend/tolva_level_selection.hpp"
 #include "frontend/tolva_player_selection.hpp"
@@ -11,6 +12,7 @@
 #include "platform/ui/ui_raycast.hpp"
 
 #include <initializer_list>
+#include <vector>
 
 namespace tolva {
 
@@ -161,6 +163,10 @@ bool FrontEndAutoplay::Garage() {
             bestOwned = static_cast<int>(i);
         }
     }
+    if (m_choices.vehicle && *m_choices.vehicle >= 0 && static_cast<std::size_t>(*m_choices.vehicle) < cars.size() &&
+        !cars[static_cast<std::size_t>(*m_choices.vehicle)].isLocked) {
+        bestOwned = *m_choices.vehicle;
+    }
     m_nextCarPrice = firstLocked >= 0 ? cars[static_cast<std::size_t>(firstLocked)].unlockCoins : 0;
     const bool canBuy = firstLocked >= 0 && SaveData::Instance().Coins >= m_nextCarPrice;
     const int target = canBuy ? firstLocked : bestOwned;
@@ -173,6 +179,53 @@ bool FrontEndAutoplay::Garage() {
     return PressIfPressable(canBuy ? "BuyButton" : "SelectButton");
 }
 
+namespace {
+
+// The children of a panel that a player could press now, in their order on screen.
+std::vector<std::string> PressableChildren(std::string_view panel) {
+    std::vector<std::string> names;
+    const GameObject* parent = GameObject::Find(panel);
+    if (parent == nullptr) {
+        return names;
+    }
+    const Transform* content = parent->transform();
+    for (int i = 0; i < content->childCount(); ++i) {
+        const std::string& name = content->GetChild(i)->gameObject()->name;
+        if (Pressable(name)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// The preset's button when a player could press it, else the last one (the best that is open).
+bool PressPresetOrLast(const std::vector<std::string>& pressable, std::optional<int> preset,
+                       std::string_view presetName) {
+    if (pressable.empty()) {
+        return false;
+    }
+    if (preset) {
+        for (const std::string& name : pressable) {
+            if (name == presetName) {
+                return PressIfPressable(name);
+            }
+        }
+    }
+    return PressIfPressable(pressable.back());
+}
+
+} // namespace
+
+int FrontEndAutoplay::NextMode() {
+    // The endless run takes a turn once the four stunt modes had theirs, if it is built.
+    const bool endless = SceneManager::IsRegistered(kEndlessSceneName);
+    if (m_choices.mode && (*m_choices.mode < 4 || endless)) {
+        return *m_choices.mode;
+    }
+    const int cycle = endless ? 5 : 4;
+    return m_modeVisits % cycle;
+}
+
 bool FrontEndAutoplay::LevelSelection() {
     auto* selection = FindObjectOfType<Tolva_LevelSelection>();
     if (selection == nullptr) {
@@ -181,32 +234,25 @@ bool FrontEndAutoplay::LevelSelection() {
     if (PressIfPressable("CancelEvent")) {
         return true;
     }
-    // The best sky that is open: the last one a player may press.
-    if (Pressable("SkyDAY")) {
-        for (std::string_view sky : {"SkySTORM", "SkyNIGHT", "SkySUNSET", "SkyDAY"}) {
-            if (PressIfPressable(sky)) {
-                return true;
-            }
-        }
+    // The sky panel: the preset sky when it is open, else the best open one, the last a player may press.
+    if (const std::vector<std::string> skies = PressableChildren("SkiesContent"); !skies.empty()) {
+        const std::string preset = m_choices.sky ? std::string("Sky") + StuntSkyAt(*m_choices.sky).label : "";
+        return PressPresetOrLast(skies, m_choices.sky, preset);
     }
     if (Pressable("Mode1") && m_nextCarPrice > 0 && SaveData::Instance().Coins >= m_nextCarPrice) {
         Debug::Log("level selection: enough coins for the next car, back to the garage");
         return PressIfPressable("ModeBack");
     }
     if (Pressable("Mode1")) {
-        // A new mode each visit; the endless run once the four stunt modes had their turn, if it is built.
-        const bool endless = SceneManager::IsRegistered(kEndlessSceneName);
-        const int cycle = endless ? 5 : 4;
-        const int mode = m_modeVisits % cycle;
+        const int mode = NextMode();
         ++m_modeVisits;
         Debug::Log("level selection: mode " + std::to_string(mode + 1));
         return PressIfPressable("Mode" + std::to_string(mode + 1));
     }
-    // The highest open level card.
-    for (int card = 12; card >= 1; --card) {
-        if (PressIfPressable("LevelCard" + std::to_string(card))) {
-            return true;
-        }
+    // The preset level when it is open, else the highest open card.
+    const std::string presetCard = m_choices.level ? "LevelCard" + std::to_string(*m_choices.level + 1) : "";
+    if (PressPresetOrLast(PressableChildren("LevelsContent"), m_choices.level, presetCard)) {
+        return true;
     }
     return PressIfPressable("ChangeMode");
 }

@@ -4,14 +4,25 @@
 // visit of the menu, then Play; in the garage the next car is bought once the coins are there, else the
 // best owned car is driven; in the level selection a new mode each visit, its highest open level and
 // the best open sky. After a few levels of a mode it leaves through the level's Menu button.
+// Choices given on the command line (--mode, --level, --vehicle, --sky) are what this player makes
+// wherever the screens allow them: the mode on every visit, the vehicle once owned, the level and the
+// sky once open.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tolva {
 
+// The command line's presets, 0-based.
+struct FrontEndChoices {
+    std::optional<int> mode, level, vehicle, sky;
+};
+
 class FrontEndAutoplay {
 public:
+    explicit FrontEndAutoplay(FrontEndChoices choices = {}) : m_choices(choices) {}
+
     // Tells what the screen shows when it opens.
     void OnSceneStarted(std::string_view scene);
     // Presses one button of a front-end screen; false when the scene is none of them.
@@ -24,6 +35,10 @@ private:
     bool MainMenu();
     bool Garage();
     bool LevelSelection();
+    // The mode to pick at this visit of the mode panel.
+    int NextMode();
+
+    FrontEndChoices m_choices;
 
     int m_menuVisits = 0;
     bool m_profileDone = false;

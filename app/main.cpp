@@ -141,7 +141,14 @@ int Run(int argc, char** argv) {
     PresetSession(options);
 
     Engine engine;
-    Autoplay autoplay(options.autoplay);
+    // Started from the front end, the presets are what the autoplay player chooses there.
+    FrontEndChoices choices;
+    const auto zeroBased = [](std::optional<int> v) { return v ? std::optional<int>(*v - 1) : std::nullopt; };
+    choices.mode = options.mode;
+    choices.level = zeroBased(options.level);
+    choices.vehicle = zeroBased(options.vehicle);
+    choices.sky = zeroBased(options.sky);
+    Autoplay autoplay(options.autoplay, choices);
     engine.AddSystem(&autoplay);
     engine.StartScene(firstScene);
 

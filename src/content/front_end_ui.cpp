@@ -174,4 +174,18 @@ TexturePtr TileSprite(std::string name, Color color) {
     return texture;
 }
 
+TexturePtr GradientSprite(std::string name, Color top, Color bottom) {
+    constexpr int kRows = 32;
+    auto texture = std::make_shared<Texture2D>(2, kRows, top);
+    texture->name = std::move(name);
+    // Texture rows count up from the bottom of the picture.
+    for (int y = 0; y < kRows; ++y) {
+        const float t = static_cast<float>(y) / static_cast<float>(kRows - 1);
+        const Color c = Color::Lerp(bottom, top, t);
+        texture->SetPixel(0, y, c);
+        texture->SetPixel(1, y, c);
+    }
+    return texture;
+}
+
 } // namespace tolva

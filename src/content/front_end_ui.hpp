@@ -61,5 +61,7 @@ void AddMenuShortcuts(const std::vector<std::string>& onReturn, const std::vecto
 const std::vector<TexturePtr>& AvatarPictures();
 // A flat sprite in one colour, for the states of cards and tabs.
 TexturePtr TileSprite(std::string name, Color color);
+// A sprite that shades from `top` down to `bottom`, for the sky buttons.
+TexturePtr GradientSprite(std::string name, Color top, Color bottom);
 
 } // namespace tolva

@@ -26,41 +26,86 @@ const char* const kModeNames[] = {"GT STUNTS", "MEGA RAMP", "IMPOSSIBLE TRACKS",
 const Color kModeColors[] = {palette::kCherry, palette::kHotOrange, Color::FromBytes(170, 60, 230), palette::kSkyBlue,
                              palette::kLime};
 
+// Lets a label shrink to fit its box, never grow past the size it was given.
+Text* ShrinkToFit(Text* text) {
+    text->resizeTextForBestFit = true;
+    text->resizeTextMaxSize = text->fontSize;
+    text->resizeTextMinSize = std::min(text->resizeTextMinSize, text->fontSize);
+    return text;
+}
+
+// Where the cards of a row-by-row grid sit inside `area`: as many rows as `perRow` needs, the rows
+// shared out evenly (8 cards are two rows of four, not six and two), each card as large as fits, up to
+// `largest`.
+struct CardGrid {
+    int columns = 1;
+    int rows = 1;
+    Vector2 cardSize;
+    Vector2 pitch;
+
+    CardGrid(int cards, int perRow, Vector2 area, Vector2 largest, float gap) {
+        cards = std::max(cards, 1);
+        rows = (cards + perRow - 1) / perRow;
+        columns = (cards + rows - 1) / rows;
+        cardSize = {std::min(largest.x, (area.x - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns)),
+                    std::min(largest.y, (area.y - gap * static_cast<float>(rows - 1)) / static_cast<float>(rows))};
+        pitch = {cardSize.x + gap, cardSize.y + gap};
+    }
+    // The centre of card i, from the centre of the area; a last, shorter row is centred too.
+    Vector2 Centre(int i, int cards) const {
+        const int row = i / columns;
+        const int inRow = std::min(columns, cards - row * columns);
+        const int column = i % columns;
+        return {(static_cast<float>(column) - static_cast<float>(inRow - 1) * 0.5f) * pitch.x,
+                (static_cast<float>(rows - 1) * 0.5f - static_cast<float>(row)) * pitch.y};
+    }
+};
+
+// Up to six cards a row, two rows for a mode of twelve levels, between the title and the bottom buttons.
+constexpr int kCardsPerRow = 6;
+constexpr Vector2 kCardArea{1700, 680};
+
 void BuildLevelCards(Tolva_LevelSelection* selection, Transform* panel, int cards) {
     GameObject* content = GameObject::Create<RectTransform>("LevelsContent", panel);
-    Place(content, AnchorPreset::MiddleCenter, {0, -20}, {1700, 520});
+    Place(content, AnchorPreset::MiddleCenter, {0, -10}, kCardArea);
     content->layer = 5;
     selection->levelsContent = content;
-    const float pitch = 460.0f;
-    const float first = -pitch * static_cast<float>(cards - 1) * 0.5f;
+    const CardGrid grid(cards, kCardsPerRow, kCardArea, {400, 480}, 24.0f);
+    // Texts follow the card's height, so a grid of twelve reads like a row of three, only smaller.
+    const float scale = grid.cardSize.y / 480.0f;
+    const auto font = [scale](float size) { return static_cast<int>(size * scale + 0.5f); };
+    const float w = grid.cardSize.x;
     for (int i = 0; i < cards; ++i) {
         GameObject* cardObject = Panel(content->transform(), "LevelCard" + std::to_string(i + 1),
-                                       AnchorPreset::MiddleCenter, {first + pitch * static_cast<float>(i), 0},
-                                       {400, 480}, palette::kWhite);
+                                       AnchorPreset::MiddleCenter, grid.Centre(i, cards), grid.cardSize,
+                                       palette::kWhite);
         auto* button = cardObject->AddComponent<Button>();
         button->targetGraphic = cardObject->GetComponent<Image>();
         auto* card = cardObject->AddComponent<LevelCard>();
         card->levelBtn = button;
         card->backgroundImage = cardObject->GetComponent<Image>();
         Transform* c = cardObject->transform();
-        Label(c, "LevelLabel", "LEVEL", 40, palette::kWhite, AnchorPreset::TopCenter, {0, -60}, {360, 60});
-        card->levelNo = Label(c, "LevelNo", "01", 150, palette::kWhite, AnchorPreset::MiddleCenter, {0, 30},
-                              {360, 180});
-        card->levelStatus = Label(c, "LevelStatus", "LOCKED", 44, palette::kWhite, AnchorPreset::BottomCenter,
-                                  {0, 70}, {360, 70});
-        card->bestTime = Label(c, "BestTime", "", 36, palette::kSunYellow, AnchorPreset::BottomCenter, {0, 24},
-                               {360, 44}, TextAnchor::MiddleCenter, FontStyle::Normal);
-        GameObject* stars = Panel(c, "FilledStars", AnchorPreset::TopCenter, {0, -120}, {240, 40}, palette::kSunYellow);
+        Label(c, "LevelLabel", "LEVEL", font(40), palette::kWhite, AnchorPreset::TopCenter, {0, -60 * scale},
+              {w - 20, 60 * scale});
+        card->levelNo = Label(c, "LevelNo", "01", font(150), palette::kWhite, AnchorPreset::MiddleCenter,
+                              {0, 30 * scale}, {w - 20, 180 * scale});
+        card->levelStatus = Label(c, "LevelStatus", "LOCKED", font(44), palette::kWhite, AnchorPreset::BottomCenter,
+                                  {0, 70 * scale}, {w - 20, 70 * scale});
+        ShrinkToFit(card->levelStatus.get());
+        card->bestTime = Label(c, "BestTime", "", font(36), palette::kSunYellow, AnchorPreset::BottomCenter,
+                               {0, 24 * scale}, {w - 20, 44 * scale}, TextAnchor::MiddleCenter, FontStyle::Normal);
+        GameObject* stars = Panel(c, "FilledStars", AnchorPreset::TopCenter, {0, -120 * scale},
+                                  {std::min(240.0f, w - 40), 40 * scale}, palette::kSunYellow);
         stars->GetComponent<Image>()->raycastTarget = false;
         card->filledStars = stars;
-        GameObject* lock = Panel(c, "LockImage", AnchorPreset::MiddleCenter, {0, 30}, {400, 200},
+        GameObject* lock = Panel(c, "LockImage", AnchorPreset::MiddleCenter, {0, 30 * scale}, {w, 200 * scale},
                                  Color(0.0f, 0.0f, 0.0f, 0.45f));
         lock->GetComponent<Image>()->raycastTarget = false;
         card->lockImage = lock->GetComponent<Image>();
     }
 }
 
-void BuildSpecialLevels(Tolva_LevelSelection* selection, Transform* screen) {
+void BuildSpecialLevels(Tolva_LevelSelection* selection, Transform* screen, int requested) {
     GameObject* panel = GameObject::Create<RectTransform>("SpecialLevelPanel", screen);
     Place(panel, AnchorPreset::MiddleCenter, {0, -20}, {1700, 560});
     panel->layer = 5;
@@ -68,21 +113,28 @@ void BuildSpecialLevels(Tolva_LevelSelection* selection, Transform* screen) {
     Label(panel->transform(), "Title", "SPECIAL EVENTS", 54, palette::kSunYellow, AnchorPreset::TopCenter, {0, 20},
           {900, 70});
     const std::vector<SpecialLevelData>& events = SpecialLevels();
-    const float pitch = 620.0f;
-    const float first = -pitch * static_cast<float>(events.size() - 1) * 0.5f;
-    for (std::size_t k = 0; k < events.size(); ++k) {
-        const SpecialLevelData& event = events[k];
+    const int count = events.empty() ? 0 : requested;
+    // One row of up to four events, below the title.
+    const CardGrid grid(count, 4, {1700, 440}, {560, 420}, 30.0f);
+    const float w = grid.cardSize.x;
+    for (int k = 0; k < count; ++k) {
+        // A layout check may ask for more cards than the table holds; they repeat its events.
+        const SpecialLevelData& event = events[static_cast<std::size_t>(k) % events.size()];
+        const Vector2 centre = grid.Centre(k, count);
         GameObject* cardObject = Panel(panel->transform(), "SpecialLevel" + std::to_string(k + 1),
-                                       AnchorPreset::MiddleCenter, {first + pitch * static_cast<float>(k), -30},
-                                       {560, 420}, palette::kNight);
+                                       AnchorPreset::MiddleCenter, {centre.x, centre.y - 30}, grid.cardSize,
+                                       palette::kNight);
         auto* button = cardObject->AddComponent<Button>();
         button->targetGraphic = cardObject->GetComponent<Image>();
-        button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SpecialLevelBtn, static_cast<int>(k));
+        button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SpecialLevelBtn, k);
         Transform* c = cardObject->transform();
-        Label(c, "Name", event.title, 58, palette::kSunYellow, AnchorPreset::TopCenter, {0, -80}, {520, 90});
-        Label(c, "Mode", kModeNames[std::clamp(event.mode, 0, 3)], 38, palette::kWhite, AnchorPreset::MiddleCenter,
-              {0, 10}, {520, 60}, TextAnchor::MiddleCenter, FontStyle::Normal);
-        GameObject* state = Panel(c, "State", AnchorPreset::BottomCenter, {0, 80}, {420, 100}, palette::kHotOrange);
+        ShrinkToFit(
+            Label(c, "Name", event.title, 58, palette::kSunYellow, AnchorPreset::TopCenter, {0, -80}, {w - 40, 90}));
+        ShrinkToFit(Label(c, "Mode", kModeNames[std::clamp(event.mode, 0, 3)], 38, palette::kWhite,
+                          AnchorPreset::MiddleCenter, {0, 10}, {w - 40, 60}, TextAnchor::MiddleCenter,
+                          FontStyle::Normal));
+        GameObject* state = Panel(c, "State", AnchorPreset::BottomCenter, {0, 80}, {std::min(420.0f, w - 40), 100},
+                                  palette::kHotOrange);
         state->GetComponent<Image>()->raycastTarget = false;
         SpecialLevelProperties props;
         props.gamelLevel = button;
@@ -91,7 +143,8 @@ void BuildSpecialLevels(Tolva_LevelSelection* selection, Transform* screen) {
         props.unlockCoins = event.price;
         props.playMode = event.mode;
         props.stateText = Label(state->transform(), "StateText", "", 46, palette::kWhite, AnchorPreset::MiddleCenter,
-                                {0, 0}, {400, 90});
+                                {0, 0}, {std::min(400.0f, w - 60), 90});
+        ShrinkToFit(props.stateText.get());
         selection->specialLevelProps.push_back(props);
     }
     panel->SetActive(false);
@@ -107,10 +160,9 @@ void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGr
     for (int mode = 0; mode < 5; ++mode) {
         Button* button = MakeButton(p, "Mode" + std::to_string(mode + 1), kModeNames[mode], kModeColors[mode],
                                     AnchorPreset::MiddleCenter, {-740.0f + 370.0f * static_cast<float>(mode), -20},
-                                    {330, 420}, 34);
+                                    {330, 420}, 30);
         static_cast<RectTransform*>(button->transform()->Find("Text"))->SetOffsetMin({16, 0});
         static_cast<RectTransform*>(button->transform()->Find("Text"))->SetOffsetMax({-16, 0});
-        button->transform()->Find("Text")->gameObject()->GetComponent<Text>()->resizeTextForBestFit = true;
         if (mode < 4) {
             button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SelectMode, mode);
             button->onClick.AddPersistentSetActive(screen->gameObject(), true);
@@ -131,7 +183,7 @@ void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGr
     screen->gameObject()->SetActive(false);
 }
 
-void BuildSkyPanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGroup* screen) {
+void BuildSkyPanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGroup* screen, int requestedSkies) {
     GameObject* panel = Overlay(canvas, "SkyPanel", screen);
     selection->levelSelectionUI.skyPanel = panel;
     GameObject* card = DialogCard(panel->transform(), "CHOOSE A SKY", {1500, 720});
@@ -139,19 +191,25 @@ void BuildSkyPanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGro
     Place(skies, AnchorPreset::MiddleCenter, {0, -30}, {1400, 420});
     skies->layer = 5;
     selection->levelSelectionUI.skiesContent = skies;
-    const auto& choices = StuntSkies();
-    const float pitch = 1400.0f / static_cast<float>(choices.size());
-    for (int i = 0; i < static_cast<int>(choices.size()); ++i) {
-        const StuntSky& choice = choices[static_cast<std::size_t>(i)];
-        const float x = pitch * (static_cast<float>(i) - 0.5f * static_cast<float>(choices.size() - 1));
-        Button* button = MakeButton(skies->transform(), std::string("Sky") + choice.label, choice.label, choice.swatch,
-                                    AnchorPreset::MiddleCenter, {x, 0}, {pitch - 40.0f, 380}, 52);
+    // Every sky the stunt scenes have, in their order, each opening at its level of the mode.
+    const std::vector<StuntSky>& choices = StuntSkies();
+    const int count = choices.empty() ? 0 : requestedSkies;
+    const CardGrid grid(count, 4, {1400, 420}, {400, 380}, 36.0f);
+    for (int i = 0; i < count; ++i) {
+        // A layout check may ask for more buttons than the table holds; they repeat its skies.
+        const StuntSky& choice = choices[static_cast<std::size_t>(i) % choices.size()];
+        Button* button = MakeButton(skies->transform(), std::string("Sky") + choice.label, choice.label,
+                                    palette::kWhite, AnchorPreset::MiddleCenter, grid.Centre(i, count), grid.cardSize,
+                                    56);
+        button->GetComponent<Image>()->sprite =
+            GradientSprite(std::string("sky_") + choice.label, choice.tint, choice.horizon);
         button->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::SelectSky, i);
-        auto* sky = button->gameObject()->AddComponent<SkyInfo>();
-        sky->skyBtn = button;
-        sky->levelToUnlock = choice.levelToUnlock;
-        sky->unlockInfo = Label(button->transform(), "UnlockInfo", "", 26, palette::kWhite, AnchorPreset::BottomCenter,
-                                {0, 40}, {pitch - 50.0f, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
+        auto* info = button->gameObject()->AddComponent<SkyInfo>();
+        info->skyBtn = button;
+        info->levelToUnlock = choice.levelToUnlock;
+        info->unlockInfo = Label(button->transform(), "UnlockInfo", "", 30, palette::kWhite, AnchorPreset::BottomCenter,
+                                 {0, 40}, {grid.cardSize.x - 20, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
+        ShrinkToFit(info->unlockInfo.get());
     }
     MakeButton(card->transform(), "CloseSky", "X", palette::kCherry, AnchorPreset::TopRight, {-30, -30}, {90, 90}, 48)
         ->onClick.AddPersistentSetActive(panel, false);
@@ -182,7 +240,7 @@ void BuildUnlockPanel(Tolva_LevelSelection* selection, Transform* canvas, Canvas
         ->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::CancleBtn);
 }
 
-void BuildLevelSelection() {
+void BuildLevelSelection(const LevelSelectionCounts& counts) {
     GameObject* canvasObject = MenuScene();
     Transform* canvas = canvasObject->transform();
 
@@ -219,12 +277,8 @@ void BuildLevelSelection() {
     static_cast<RectTransform*>(normal->transform())->Stretch();
     normal->layer = 5;
     selection->levelSelectionUI.normalLevelPanel = normal;
-    int cards = 0;
-    for (int mode = 0; mode < kStuntModeCount; ++mode) {
-        cards = std::max(cards, StuntLevelCount(mode));
-    }
-    BuildLevelCards(selection, normal->transform(), cards);
-    BuildSpecialLevels(selection, s);
+    BuildLevelCards(selection, normal->transform(), counts.levelCards);
+    BuildSpecialLevels(selection, s, counts.specialLevels);
 
     Button* modes = MakeButton(s, "ChangeMode", "MODES", palette::kDeepBlue, AnchorPreset::BottomLeft, {40, 40},
                                {340, 120}, 46);
@@ -241,7 +295,7 @@ void BuildLevelSelection() {
     BuildModePanel(selection, canvas, screen);
     modes->onClick.AddPersistentSetActive(selection->levelSelectionUI.modePanel.get(), true);
     modes->onClick.AddPersistentSetActive(screen->gameObject(), false);
-    BuildSkyPanel(selection, canvas, screen);
+    BuildSkyPanel(selection, canvas, screen, counts.skies);
     BuildUnlockPanel(selection, canvas, screen);
 
     GameObject* loading = Overlay(canvas, "LoadingPanel", screen);
@@ -257,8 +311,23 @@ void BuildLevelSelection() {
 
 } // namespace
 
+LevelSelectionCounts ShippedLevelSelectionCounts() {
+    LevelSelectionCounts counts;
+    for (int mode = 0; mode < kStuntModeCount; ++mode) {
+        counts.levelCards = std::max(counts.levelCards, StuntLevelCount(mode));
+    }
+    counts.skies = static_cast<int>(StuntSkies().size());
+    counts.specialLevels = static_cast<int>(SpecialLevels().size());
+    return counts;
+}
+
+void BuildLevelSelectionScene(const LevelSelectionCounts& counts) {
+    BuildLevelSelection(counts);
+}
+
 void RegisterLevelSelectionScene() {
-    SceneManager::Register(std::string(SceneName(Scenes::MyLevelSelection)), BuildLevelSelection);
+    SceneManager::Register(std::string(SceneName(Scenes::MyLevelSelection)),
+                           [] { BuildLevelSelection(ShippedLevelSelectionCounts()); });
 }
 
 } // namespace tolva

@@ -1,3 +1,4 @@
+#include "content/front_end_scenes.hpp"
 #include "content/game_scenes.hpp"
 #include "content/held_button.hpp"
 #include "core/ad_services.hpp"
@@ -120,8 +121,13 @@ TEST_P(PanelLayoutTest, EveryPanelsButtonsAreApartAndOnScreen) {
     Screen::SetSize(1920, 1080);
 }
 
+// The level selection as full as the content tables are meant to get: twelve levels in a mode, four
+// skies and four special events.
+constexpr const char* kFullestLevelSelection = "MyLevelSelection_Fullest";
+
 std::vector<std::string> Scenes() {
     RegisterGameScenes();
+    SceneManager::Register(kFullestLevelSelection, [] { BuildLevelSelectionScene({12, 4, 4}); });
     return SceneManager::RegisteredNames();
 }
 
