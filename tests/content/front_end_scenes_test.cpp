@@ -119,6 +119,12 @@ TEST_F(FrontEndScenes, TheGarageAddsNewCarsToAnOlderSaveAndKeepsWhatWasBought) {
 
     ASSERT_EQ(save.Players.size(), cars.size());
     EXPECT_FALSE(save.Players[3].isLocked) << "a bought car stays bought";
+    // The old entries had no stats: the garage shows, and keeps, the ones the cars drive with.
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        EXPECT_EQ(save.Players[i].playerHealth, cars[i].health) << cars[i].name;
+        EXPECT_EQ(save.Players[i].playerDamage, cars[i].damage) << cars[i].name;
+        EXPECT_EQ(save.Players[i].playerRange, cars[i].range) << cars[i].name;
+    }
     EXPECT_TRUE(save.Players[5].isLocked);
     EXPECT_EQ(save.rewardedInfo.vehicleVideoCount, std::vector<int>(cars.size(), 0));
     const nlohmann::json file = SavedFile();
