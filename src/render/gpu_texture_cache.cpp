@@ -31,7 +31,44 @@ float Anisotropy() {
     }();
     return level;
 }
+
+// A CPU rasteriser makes mip levels by drawing each with a shader it must first compile (some 70 ms of a
+// cold start before the first frame); averaging them here costs far less.
+void UploadMipLevels(int width, int height, const std::uint8_t* pixels) {
+    std::vector<std::uint8_t> level;
+    for (int index = 1; width > 1 || height > 1; ++index) {
+        level = HalveImage(index == 1 ? pixels : level.data(), width, height);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+        glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    }
+}
+
 } // namespace
+
+std::vector<std::uint8_t> HalveImage(const std::uint8_t* pixels, int width, int height) {
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const int y0 = y * height / h, y1 = std::max(y0 + 1, (y + 1) * height / h);
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x * width / w, x1 = std::max(x0 + 1, (x + 1) * width / w);
+            const int count = (x1 - x0) * (y1 - y0);
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int sy = y0; sy < y1; ++sy) {
+                    for (int sx = x0; sx < x1; ++sx) {
+                        sum += pixels[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) +
+                                       static_cast<std::size_t>(sx)) * 4 + static_cast<std::size_t>(c)];
+                    }
+                }
+                out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4 +
+                    static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum + count / 2) / count);
+            }
+        }
+    }
+    return out;
+}
 
 unsigned UploadTexture(unsigned id, int width, int height, const std::uint8_t* pixels) {
     GLuint texture = id;
@@ -41,7 +78,11 @@ unsigned UploadTexture(unsigned id, int width, int height, const std::uint8_t* p
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    if (IsSoftwareRenderer()) {
+        UploadMipLevels(width, height, pixels);
+    } else {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

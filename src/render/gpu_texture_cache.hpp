@@ -7,8 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace tolva {
+
+// The next mip level of an RGBA8 image: `width` and `height` halved (rounded down, at least 1), each texel
+// the rounded mean of the block of 2 or 3 texels a side it covers, so an odd last row or column is kept.
+std::vector<std::uint8_t> HalveImage(const std::uint8_t* pixels, int width, int height);
 
 class GpuTextureCache {
 public:
