@@ -7,6 +7,7 @@
 #include "frontend/fps_display.hpp"
 #include "platform/ui/image.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolva {
@@ -64,6 +65,13 @@ GameObject* Indicator(Transform* parent, std::string name, std::string_view labe
     Label(tag->transform(), "Text", label, 40, palette::kWhite, AnchorPreset::StretchAll, {}, {});
     static_cast<RectTransform*>(tag->transform()->GetChild(0))->Stretch();
     return tag;
+}
+
+Text* ShrinkToFit(Text* text) {
+    text->resizeTextForBestFit = true;
+    text->resizeTextMaxSize = text->fontSize;
+    text->resizeTextMinSize = std::min(text->resizeTextMinSize, text->fontSize);
+    return text;
 }
 
 AudioSource* ButtonSound(GameObject* owner, std::string_view clip) {

@@ -44,6 +44,9 @@ Text* CoinCounter(Transform* parent, std::string name, AnchorPreset anchor, Vect
 // A text on a coloured tag, shown for one state of a setting (an "ON" or "OFF" badge).
 GameObject* Indicator(Transform* parent, std::string name, std::string_view label, Color color, Vector2 position);
 
+// Lets a label shrink to fit its box (a long car or event name), never grow past the size it was given.
+Text* ShrinkToFit(Text* text);
+
 // A child of `owner` that plays this sound bank clip when asked, not on its own.
 AudioSource* ButtonSound(GameObject* owner, std::string_view clip);
 // An animator on a video button with the state it plays when no video is ready ("NoVideoAnim").

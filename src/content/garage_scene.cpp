@@ -190,8 +190,9 @@ void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject, 
     // Name and stats on the left, clear of the car in the middle.
     GameObject* stats = Panel(s, "Stats", AnchorPreset::MiddleLeft, {40, 40}, {460, 540}, palette::kNight);
     Transform* st = stats->transform();
-    garage->playerStats.playerName = Label(st, "VehicleName", "", 56, palette::kSunYellow, AnchorPreset::TopCenter,
-                                           {0, -30}, {430, 80});
+    // One line whatever the car's name, clear of the first stat below it.
+    garage->playerStats.playerName = ShrinkToFit(Label(st, "VehicleName", "", 56, palette::kSunYellow,
+                                                       AnchorPreset::TopCenter, {0, -30}, {430, 80}));
     StatRow(st, "TOP SPEED", -130, garage->playerStats.healthFill, garage->playerStats.speedText, palette::kHotOrange);
     StatRow(st, "ACCELERATION", -260, garage->playerStats.damageFill, garage->playerStats.accelText, palette::kLime);
     StatRow(st, "GRIP", -390, garage->playerStats.rangeFill, garage->playerStats.brakeText, palette::kSkyBlue);

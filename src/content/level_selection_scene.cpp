@@ -26,14 +26,6 @@ const char* const kModeNames[] = {"GT STUNTS", "MEGA RAMP", "IMPOSSIBLE TRACKS",
 const Color kModeColors[] = {palette::kCherry, palette::kHotOrange, Color::FromBytes(170, 60, 230), palette::kSkyBlue,
                              palette::kLime};
 
-// Lets a label shrink to fit its box, never grow past the size it was given.
-Text* ShrinkToFit(Text* text) {
-    text->resizeTextForBestFit = true;
-    text->resizeTextMaxSize = text->fontSize;
-    text->resizeTextMinSize = std::min(text->resizeTextMinSize, text->fontSize);
-    return text;
-}
-
 // Where the cards of a row-by-row grid sit inside `area`: as many rows as `perRow` needs, the rows
 // shared out evenly (8 cards are two rows of four, not six and two), each card as large as fits, up to
 // `largest`.
@@ -94,8 +86,9 @@ void BuildLevelCards(Tolva_LevelSelection* selection, Transform* panel, int card
         ShrinkToFit(card->levelStatus.get());
         card->bestTime = Label(c, "BestTime", "", font(36), palette::kSunYellow, AnchorPreset::BottomCenter,
                                {0, 24 * scale}, {w - 20, 44 * scale}, TextAnchor::MiddleCenter, FontStyle::Normal);
-        GameObject* stars = Panel(c, "FilledStars", AnchorPreset::TopCenter, {0, -120 * scale},
-                                  {std::min(240.0f, w - 40), 40 * scale}, palette::kSunYellow);
+        // A gold strip along the card's top edge, clear of the number.
+        GameObject* stars = Panel(c, "FilledStars", AnchorPreset::TopCenter, {0, -14 * scale},
+                                  {w - 40, 16 * scale}, palette::kSunYellow);
         stars->GetComponent<Image>()->raycastTarget = false;
         card->filledStars = stars;
         GameObject* lock = Panel(c, "LockImage", AnchorPreset::MiddleCenter, {0, 30 * scale}, {w, 200 * scale},
