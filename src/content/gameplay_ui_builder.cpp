@@ -707,13 +707,14 @@ GameplayUIObjects BuildGameplayUI(Tolva_GameController& controller) {
 }
 
 void BuildRacePositionBadge(const GameplayUIObjects& ui) {
+    // Room for "10 / 12" beside the caption, so the place never runs into it.
     GameObject* badge = Panel(ui.hudCanvas->transform(), "RacePositionBadge", AnchorPreset::TopLeft, {30.0f, -300.0f},
-                              {300.0f, 120.0f}, palette::kNight);
+                              {380.0f, 120.0f}, palette::kNight);
     badge->GetComponent<Image>()->raycastTarget = false;
     Label(badge->transform(), "Caption", "POS", 40, palette::kWhite, AnchorPreset::MiddleLeft, {20.0f, 0.0f},
-          {100.0f, 90.0f}, TextAnchor::MiddleLeft);
+          {115.0f, 90.0f}, TextAnchor::MiddleLeft);
     Text* place = Label(badge->transform(), "Position", "", 68, palette::kSunYellow, AnchorPreset::MiddleRight,
-                        {-20.0f, 0.0f}, {180.0f, 100.0f}, TextAnchor::MiddleRight);
+                        {-20.0f, 0.0f}, {220.0f, 100.0f}, TextAnchor::MiddleRight);
     badge->AddComponent<RacePosition>()->positionText = place;
 }
 
