@@ -81,6 +81,20 @@ Material Unlit(Color color) {
     return m;
 }
 
+// A green scene and, over the left half of the reference canvas, a blue panel; returns the canvas.
+Transform* GreenSceneUnderABlueLeftHalf() {
+    MakeCamera(Color::FromBytes(0, 200, 0));
+    GameObject* root = GameObject::Create<RectTransform>("Canvas");
+    root->AddComponent<Canvas>();
+    GameObject* panel = GameObject::Create<RectTransform>("Panel", root->transform());
+    auto* rt = static_cast<RectTransform*>(panel->transform());
+    rt->anchorMin = {0.0f, 0.0f};
+    rt->anchorMax = {0.5f, 1.0f};
+    rt->sizeDelta = {0.0f, 0.0f};
+    panel->AddComponent<Image>()->color = Color::FromBytes(0, 0, 255);
+    return root->transform();
+}
+
 class GpuRenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,16 +181,7 @@ TEST_F(GpuRenderTest, TheUiDrawsOverTheSceneWhereItsLayoutSaysAndAtTheRenderScal
     for (float scale : {1.0f, 0.5f}) {
         Compositor(scale);
         world->BuildScene("Panel", [] {
-            MakeCamera(Color::FromBytes(0, 200, 0));
-            GameObject* root = GameObject::Create<RectTransform>("Canvas");
-            root->AddComponent<Canvas>();
-            GameObject* panel = GameObject::Create<RectTransform>("Panel", root->transform());
-            auto* rt = static_cast<RectTransform*>(panel->transform());
-            // The left half of the reference canvas.
-            rt->anchorMin = {0.0f, 0.0f};
-            rt->anchorMax = {0.5f, 1.0f};
-            rt->sizeDelta = {0.0f, 0.0f};
-            panel->AddComponent<Image>()->color = Color::FromBytes(0, 0, 255);
+            GreenSceneUnderABlueLeftHalf();
         });
         world->Step();
         const Texture2D shot = Shot();
@@ -192,20 +197,8 @@ TEST_F(GpuRenderTest, TheUiDrawsOverTheSceneWhereItsLayoutSaysAndAtTheRenderScal
 TEST_F(GpuRenderTest, AHalfPixelFrostSpreadsASharpEdgeFifteenPercentEachWay) {
     Compositor();
     world->BuildScene("Frost", [] {
-        MakeCamera(Color::FromBytes(0, 200, 0));
-        GameObject* root = GameObject::Create<RectTransform>("Canvas");
-        root->AddComponent<Canvas>();
-        GameObject* panel = GameObject::Create<RectTransform>("Panel", root->transform());
-        auto* rt = static_cast<RectTransform*>(panel->transform());
-        rt->anchorMin = {0.0f, 0.0f};
-        rt->anchorMax = {0.5f, 1.0f};
-        rt->sizeDelta = {0.0f, 0.0f};
-        panel->AddComponent<Image>()->color = Color::FromBytes(0, 0, 255);
-        GameObject* frost = GameObject::Create<RectTransform>("Frost", root->transform());
-        auto* whole = static_cast<RectTransform*>(frost->transform());
-        whole->anchorMin = {0.0f, 0.0f};
-        whole->anchorMax = {1.0f, 1.0f};
-        whole->sizeDelta = {0.0f, 0.0f};
+        GameObject* frost = GameObject::Create<RectTransform>("Frost", GreenSceneUnderABlueLeftHalf());
+        static_cast<RectTransform*>(frost->transform())->Stretch();
         auto* blur = frost->AddComponent<Image>();
         blur->hasMaterial = true;
         blur->material = Material("Frost");
