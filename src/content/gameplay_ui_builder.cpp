@@ -398,9 +398,9 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     toTouch->onClick.AddPersistentListener(&controller, &Controller::RightControls);
     ui.touchBtn = toTouch->gameObject();
 
-    // Top centre: level number and the countdown.
-    GameObject* levelBadge =
-        Panel(hud, "LevelBadge", AnchorPreset::TopCenter, {0.0f, -24.0f}, {320.0f, 110.0f}, palette::kNight);
+    // Top centre, below the banner's strip: level number and the countdown.
+    GameObject* levelBadge = Panel(hud, "LevelBadge", AnchorPreset::TopCenter, {0.0f, -kBannerStrip - 10.0f},
+                                   {320.0f, 110.0f}, palette::kNight);
     levelBadge->GetComponent<Image>()->raycastTarget = false;
     Label(levelBadge->transform(), "Caption", "LEVEL", 44, palette::kWhite, AnchorPreset::MiddleLeft, {24.0f, 0.0f},
           {170.0f, 90.0f}, TextAnchor::MiddleLeft);
@@ -408,7 +408,8 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
                          AnchorPreset::MiddleRight, {-22.0f, 0.0f}, {120.0f, 90.0f}, TextAnchor::MiddleRight);
 
     GameObject* timeBadge =
-        Panel(hud, "TimeBadge", AnchorPreset::TopCenter, {0.0f, -148.0f}, {320.0f, 96.0f}, palette::kNight);
+        Panel(hud, "TimeBadge", AnchorPreset::TopCenter, {0.0f, -kBannerStrip - 134.0f}, {320.0f, 96.0f},
+              palette::kNight);
     auto* timeBackdrop = timeBadge->GetComponent<Image>();
     timeBackdrop->raycastTarget = false;
     timeBackdrop->SetEnabled(false);
@@ -417,8 +418,8 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     auto* timeShown = timeBadge->AddComponent<TextBadge>();
     timeShown->text = ui.levelTime;
     timeShown->backdrop = timeBackdrop;
-    out.ghostGap = Label(hud, "GhostGap", "", 64, palette::kWhite, AnchorPreset::TopCenter, {0.0f, -250.0f},
-                         {420.0f, 86.0f});
+    out.ghostGap = Label(hud, "GhostGap", "", 64, palette::kWhite, AnchorPreset::TopCenter,
+                         {0.0f, -kBannerStrip - 240.0f}, {420.0f, 86.0f});
     out.ghostGap->raycastTarget = false;
     out.ghostGap->gameObject()->SetActive(false);
 
@@ -452,7 +453,7 @@ void BuildHud(Transform* hud, Controller& controller, GameplayUIObjects& out) {
     // The stunt caption pops up under the counters, with the voice that goes with it.
     GameObject* voiceOver = GameObject::Create<RectTransform>("VoiceOver", hud);
     voiceOver->layer = 5;
-    Place(voiceOver, AnchorPreset::TopCenter, {0.0f, -330.0f}, {1100.0f, 170.0f});
+    Place(voiceOver, AnchorPreset::TopCenter, {0.0f, -kBannerStrip - 330.0f}, {1100.0f, 170.0f});
     RectOf(voiceOver)->pivot = {0.5f, 0.5f};
     PopAnimator(voiceOver, "ShowVoiceOverText", "Hidden", 1.2f);
     auto* voice = voiceOver->AddComponent<AudioSource>();

@@ -185,7 +185,7 @@ void BuildGarageUI(Tolva_PlayerSelection* garage, GameObject* controllerObject, 
     ui.profileName = Label(profile->transform(), "ProfileName", "", 32, palette::kWhite, AnchorPreset::MiddleLeft,
                            {110, 0}, {260, 90}, TextAnchor::MiddleLeft);
     ui.totalCoins = CoinCounter(s, "Coins", AnchorPreset::TopRight, {-40, -40});
-    Label(s, "Title", "GARAGE", 64, palette::kSunYellow, AnchorPreset::TopCenter, {0, -45}, {440, 90});
+    Label(s, "Title", "GARAGE", 56, palette::kSunYellow, AnchorPreset::TopCenter, {0, -kBannerStrip - 5}, {440, 80});
 
     // Name and stats on the left, clear of the car in the middle.
     GameObject* stats = Panel(s, "Stats", AnchorPreset::MiddleLeft, {40, 40}, {460, 540}, palette::kNight);

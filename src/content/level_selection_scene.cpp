@@ -262,8 +262,8 @@ void BuildLevelSelection(const LevelSelectionCounts& counts) {
     Transform* s = screen->transform();
     MakeButton(s, "Back", "BACK", palette::kCherry, AnchorPreset::TopLeft, {40, -40}, {240, 100}, 40)
         ->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::BackBtn);
-    selection->modeTitle = Label(s, "ModeTitle", "", 76, palette::kSunYellow, AnchorPreset::TopCenter, {0, -75},
-                                 {1100, 110});
+    selection->modeTitle = Label(s, "ModeTitle", "", 76, palette::kSunYellow, AnchorPreset::TopCenter,
+                                 {0, -kBannerStrip}, {1100, 110});
     selection->levelSelectionUI.totalCoins = CoinCounter(s, "Coins", AnchorPreset::TopRight, {-40, -40});
 
     GameObject* normal = GameObject::Create<RectTransform>("NormalLevelPanel", s);

@@ -53,7 +53,7 @@ void BuildLinkNotice() {
     // Above the game's panels and the ad overlays alike: the address is what the player asked for.
     GameObject* canvas = MakeCanvas("LinkNotice", 900);
     auto* notice = canvas->AddComponent<LinkNotice>();
-    GameObject* panel = Panel(canvas->transform(), "LinkNoticePanel", AnchorPreset::TopCenter, {0, -30}, {1500, 190},
+    GameObject* panel = Panel(canvas->transform(), "LinkNoticePanel", AnchorPreset::TopCenter, {0, -kBannerStrip - 10}, {1500, 190},
                               palette::kNight);
     panel->GetComponent<Image>()->raycastTarget = false;
     Text* title = Label(panel->transform(), "Title", "NO BROWSER COULD BE OPENED. THE ADDRESS IS:", 38,

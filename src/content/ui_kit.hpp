@@ -13,6 +13,10 @@
 
 namespace tolva::ui {
 
+// The top centre strip the standard banner takes on menus and during play (320 x 50 points at two canvas
+// units a point): what the player reads or presses up there starts below it.
+inline constexpr float kBannerStrip = 100.0f;
+
 namespace palette {
 inline constexpr Color kSkyBlue = Color::FromBytes(38, 160, 252);
 inline constexpr Color kDeepBlue = Color::FromBytes(18, 40, 92);

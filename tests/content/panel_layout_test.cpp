@@ -1,3 +1,4 @@
+#include "ads/ad_overlay.hpp"
 #include "content/front_end_scenes.hpp"
 #include "content/game_scenes.hpp"
 #include "content/held_button.hpp"
@@ -14,12 +15,14 @@
 #include "platform/ui/button.hpp"
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/rect_transform.hpp"
+#include "platform/ui/text.hpp"
 #include "stunt/tolva_game_controller.hpp"
 
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +118,79 @@ TEST_P(PanelLayoutTest, EveryPanelsButtonsAreApartAndOnScreen) {
                         EXPECT_FALSE(Overlap(r, other)) << where << " overlaps " << pressables[j]->name << size;
                     }
                 }
+            }
+        }
+    }
+    Screen::SetSize(1920, 1080);
+}
+
+// The standard banner: 320 x 50 points at the top centre, as the ad overlay places it.
+constexpr float kBannerWidth = 320.0f * kCanvasPixelsPerDp;
+constexpr float kBannerHeight = 50.0f * kCanvasPixelsPerDp;
+
+// Where a label's letters are, not its whole rectangle: labels are often laid out wider and taller than
+// their words, and only the words can hide under an ad. Letters are about 0.6 of the size wide.
+Rect Letters(const Text& text, const Rect& box) {
+    std::size_t longest = 0;
+    std::size_t lines = 1;
+    std::size_t run = 0;
+    for (char c : text.text) {
+        if (c == '\n') {
+            ++lines;
+            run = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            longest = std::max(longest, ++run);
+        }
+    }
+    const float width = std::min(box.width, 0.6f * static_cast<float>(text.fontSize * longest));
+    const float height = std::min(box.height, static_cast<float>(text.fontSize * lines) * text.lineSpacing);
+    const int a = static_cast<int>(text.alignment);
+    const int column = a % 3; // left, centre, right
+    const int row = a / 3;    // upper, middle, lower
+    const float x = box.xMin() + (box.width - width) * 0.5f * static_cast<float>(column);
+    const float y = box.yMax() - height - (box.height - height) * 0.5f * static_cast<float>(row);
+    return {x, y, width, height};
+}
+
+void CollectUnderBanner(const Transform& at, const Rect& banner, std::vector<std::string>& found) {
+    for (int i = 0; i < at.childCount(); ++i) {
+        const Transform* child = at.GetChild(i);
+        const auto* rect = dynamic_cast<const RectTransform*>(child);
+        const GameObject& go = *child->gameObject();
+        if (rect != nullptr) {
+            const Rect box = rect->GetWorldRect();
+            const Text* text = go.GetComponent<Text>();
+            if (text != nullptr && text->enabled() && !text->text.empty() && Overlap(Letters(*text, box), banner)) {
+                found.push_back(go.name + " \"" + text->text + "\"");
+            } else if (TakesTaps(go) && Overlap(box, banner)) {
+                found.push_back(go.name);
+            }
+        }
+        CollectUnderBanner(*child, banner, found);
+    }
+}
+
+// The standard banner stays up on the menus and during play, so nothing a player reads or presses may sit
+// under it on any panel, at any window shape.
+TEST_P(PanelLayoutTest, NothingReadOrPressedSitsUnderTheTopBanner) {
+    world.engine().StartScene(GetParam());
+    world.Step(2);
+    for (const Window& w : kWindows) {
+        Screen::SetSize(static_cast<int>(w.width), static_cast<int>(w.height));
+        world.Step();
+        const std::string size = " at " + std::to_string(int(w.width)) + "x" + std::to_string(int(w.height));
+        for (const Canvas* canvas : FindObjectsOfType<Canvas>()) {
+            const std::string& name = canvas->gameObject()->name;
+            if (!canvas->isRootCanvas() || name == "AdOverlay" || name == "BannerScreens") {
+                continue;
+            }
+            const Rect screen = static_cast<const RectTransform*>(canvas->transform())->GetWorldRect();
+            const Rect banner{screen.xMin() + (screen.width - kBannerWidth) * 0.5f, screen.yMax() - kBannerHeight,
+                              kBannerWidth, kBannerHeight};
+            std::vector<std::string> found;
+            CollectUnderBanner(*canvas->transform(), banner, found);
+            for (const std::string& what : found) {
+                ADD_FAILURE() << name << " / " << what << " sits under the banner" << size;
             }
         }
     }
