@@ -23,6 +23,8 @@ public:
 
     void EndOfFrame() override;
     void PrintSummary() const;
+    // At the first mode panel the daily endless run is chosen before the stunt modes.
+    void TakeDailyRunFirst() { m_frontEnd.TakeDailyRunFirst(); }
 
 private:
     struct Progress {

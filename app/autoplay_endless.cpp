@@ -1,5 +1,6 @@
 #include "autoplay_endless.hpp"
 
+#include "core/game_manager.hpp"
 #include "core/save_data.hpp"
 #include "endless/gameplay_controller.hpp"
 #include "endless/lane_manager.hpp"
@@ -14,11 +15,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace tolva {
 
 namespace {
+
+// Which run it was and what traffic it met, so two runs of one day can be compared line by line.
+std::string TrafficDealt(const GameplayController& run) {
+    std::string told;
+    if (run.isDailyRun()) {
+        told += "; daily run " + GameManager::Instance().dailyRunDate;
+        if (run.dailyBestText) {
+            told += ", \"" + run.dailyBestText->text + "\"";
+        }
+    }
+    if (const TrafficPooling* traffic = TrafficPooling::Instance()) {
+        char digest[24];
+        std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(traffic->earlyPlacementDigest));
+        told += "; traffic: " + std::to_string(traffic->placements) + " vehicles placed, the first " +
+                std::to_string(std::min(traffic->placements, TrafficPooling::kPlacementsInDigest)) + " " + digest;
+    }
+    return told;
+}
 
 constexpr float kClear = std::numeric_limits<float>::max();
 // Half the length of a long vehicle plus the car's: closer than this alongside is side by side.
@@ -81,7 +101,7 @@ void EndlessAutopilot::Drive() {
             Debug::Log("autoplay: endless run over: coins " + std::to_string(run->coinsCollected) + ", distance " +
                        FormatFixed(run->totalDistanceCovered, 0) + " m, hits left " +
                        std::to_string(std::max(run->allowedHits, 0)) + ", wallet " +
-                       std::to_string(SaveData::Instance().Coins));
+                       std::to_string(SaveData::Instance().Coins) + TrafficDealt(*run));
         }
         return;
     }

@@ -244,8 +244,14 @@ bool FrontEndAutoplay::LevelSelection() {
         return PressIfPressable("ModeBack");
     }
     if (Pressable("Mode1")) {
-        const int mode = NextMode();
+        // The day's run (5) first when the command line named a day.
+        const int mode = m_dailyFirst ? 5 : NextMode();
+        m_dailyFirst = false;
         ++m_modeVisits;
+        if (mode == 5) {
+            Debug::Log("level selection: the daily run");
+            return PressIfPressable("DailyRun");
+        }
         Debug::Log("level selection: mode " + std::to_string(mode + 1));
         return PressIfPressable("Mode" + std::to_string(mode + 1));
     }

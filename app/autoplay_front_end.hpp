@@ -30,6 +30,7 @@ public:
     // In a stunt level or the endless run: presses its Menu button once enough levels or runs of the
     // mode were played.
     bool LeaveLevel(std::string_view scene);
+    void TakeDailyRunFirst() { m_dailyFirst = true; }
 
 private:
     bool MainMenu();
@@ -44,6 +45,7 @@ private:
     bool m_profileDone = false;
     int m_tour = 0; // steps of the first look round the store and the settings
     int m_modeVisits = 0;
+    bool m_dailyFirst = false;
     int m_levelsThisVisit = 0;
     // The price of the next car to buy, as the garage showed it; 0 once every car is owned.
     int m_nextCarPrice = 0;

@@ -1,5 +1,7 @@
 #include "command_line.hpp"
 
+#include "core/daily_run.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <ostream>
@@ -95,11 +97,19 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, const Pre
     cli.add_flag("--stats", options.stats, "Print frame-time and memory statistics at exit");
     cli.add_option("--seed", options.seed, "Seed the random generator so a run can be repeated");
     cli.add_option("--log-file", options.logFile, "Also write log lines to this file");
+    cli.add_option("--date", options.date,
+                   "Play as if it were this UTC day (YYYY-MM-DD) for the daily endless run; autoplay takes that run "
+                   "first");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int code = cli.exit(error, out, err);
         return code == 0 ? 0 : kExitBadArguments;
+    }
+    if (!options.date.empty() && !DailyRun::IsDate(options.date)) {
+        err << "--date: " << options.date << " is not a day; give it as YYYY-MM-DD, say 2026-12-25\n"
+            << "Run with --help for more information.\n";
+        return kExitBadArguments;
     }
     if (const auto refusal = CheckPresets(options, limits)) {
         err << *refusal << "\nRun with --help for more information.\n";

@@ -33,6 +33,8 @@ struct RunOptions {
     bool stats = false;
     std::optional<std::uint32_t> seed;
     std::string logFile;
+    // Plays as if it were this UTC day ("2026-12-25") for the daily endless run.
+    std::string date;
 };
 
 // What the shipped content offers, for the checks of --vehicle, --sky and --level.

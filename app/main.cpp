@@ -10,6 +10,7 @@
 #include "content/stunt_scenes.hpp"
 #include "content/vehicles.hpp"
 #include "content/sound_bank.hpp"
+#include "core/daily_run.hpp"
 #include "core/game_manager.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/application.hpp"
@@ -139,6 +140,9 @@ int Run(int argc, char** argv) {
     RemoveInterruptedWriteLeftovers(Application::persistentDataPath(), ProcessStartTime());
     PlayerPrefs::Load(Application::persistentDataPath() / "prefs.json");
     PresetSession(options);
+    if (!options.date.empty()) {
+        DailyRun::SetDate(options.date);
+    }
 
     Engine engine;
     // Started from the front end, the presets are what the autoplay player chooses there.
@@ -149,6 +153,10 @@ int Run(int argc, char** argv) {
     choices.vehicle = zeroBased(options.vehicle);
     choices.sky = zeroBased(options.sky);
     Autoplay autoplay(options.autoplay, choices);
+    if (!options.date.empty()) {
+        // Asked for a day: the session plays that day's run first, reached through the mode panel's button.
+        autoplay.TakeDailyRunFirst();
+    }
     engine.AddSystem(&autoplay);
     engine.StartScene(firstScene);
 

@@ -275,8 +275,8 @@ GameObject* MakePickup(Transform* patch, const char* name, PickupType type, floa
 
 // Coins in rows, three bolts in a row (the third fills the booster) and a magnet, each in a lane that
 // shifts from zone to zone so the rows ask for lane changes.
-void Pickups(Transform* patch, EnvPatchType zone, const PatchSounds& sounds, GameObject* effect) {
-    const int z0 = static_cast<int>(zone);
+void Pickups(Transform* patch, EnvPatchType zone, const PatchSounds& sounds, GameObject* effect, int laneShift) {
+    const int z0 = static_cast<int>(zone) + laneShift;
     const float y = 1.0f;
     const float rows[3] = {40.0f, 125.0f, 235.0f};
     for (int row = 0; row < 3; ++row) {
@@ -306,7 +306,7 @@ std::vector<GameplayLight> ZoneLights() {
 }
 
 GameObject* BuildPatch(Transform* parent, EnvPatchType zone, float z, const PatchSounds& sounds,
-                       GameObject* pickupEffect) {
+                       GameObject* pickupEffect, int pickupLaneShift) {
     const ZoneLook& look = kZones[static_cast<int>(zone)];
     GameObject* patch = GameObject::Create(std::string("Patch_") + look.name, parent);
     patch->transform()->SetLocalPosition({0.0f, 0.0f, z});
@@ -340,7 +340,7 @@ GameObject* BuildPatch(Transform* parent, EnvPatchType zone, float z, const Patc
     TriggerBox(end, {kTriggerWidth, 8.0f, 2.0f});
     end->AddComponent<PatchEndTrigger>();
 
-    Pickups(root, zone, sounds, pickupEffect);
+    Pickups(root, zone, sounds, pickupEffect, ((pickupLaneShift % 5) + 5) % 5);
     return patch;
 }
 

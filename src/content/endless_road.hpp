@@ -32,9 +32,10 @@ struct PatchSounds {
 
 // One patch of a zone under `parent`, starting at local z = 0 and `kPatchLength` long: road and its
 // collider, scenery, the zone's fog volume at its start, the end trigger, and rows of coins, a set of
-// three bolts and a magnet, each in a lane. `pickupEffect` is spawned from the "Effects" pool.
+// three bolts and a magnet, each in a lane, moved `pickupLaneShift` lanes to the right (wrapping round).
+// `pickupEffect` is spawned from the "Effects" pool.
 GameObject* BuildPatch(Transform* parent, EnvPatchType zone, float z, const PatchSounds& sounds,
-                       GameObject* pickupEffect);
+                       GameObject* pickupEffect, int pickupLaneShift = 0);
 
 // The traffic kinds of the pool (at least four), their templates made in the scene being built, placed
 // far behind the start so the pool places every copy on its first frame.

@@ -13,6 +13,8 @@
 #include "content/textures.hpp"
 #include "content/ui_kit.hpp"
 #include "content/vehicles.hpp"
+#include "core/daily_run.hpp"
+#include "core/game_manager.hpp"
 #include "core/scenes.hpp"
 #include "endless/checkpoint.hpp"
 #include "endless/environment_regenerator.hpp"
@@ -34,6 +36,7 @@
 #include "platform/physics/physics.hpp"
 #include "platform/graphics/render_settings.hpp"
 #include "platform/graphics/renderer.hpp"
+#include "platform/io/random.hpp"
 #include "platform/physics/rigidbody.hpp"
 
 #include <string>
@@ -233,6 +236,8 @@ void BuildUi(GameplayController& c, Ref<OnScreenButton>& leftButton, Ref<OnScree
                                          palette::kLime);
     c.gameplayTimerText = Label(h, "TimerText", "", 56, palette::kWhite, AnchorPreset::TopCenter, {0.0f, -185.0f},
                                 {300.0f, 70.0f});
+    c.dailyRunText = Label(h, "DailyRunText", "", 34, palette::kSunYellow, AnchorPreset::TopCenter, {0.0f, -255.0f},
+                           {800.0f, 50.0f});
     Label(h, "DistanceCaption", "DISTANCE M", 28, palette::kSunYellow, AnchorPreset::TopLeft, {40.0f, -30.0f},
           {320.0f, 40.0f}, TextAnchor::MiddleLeft);
     c.totalDistanceCoveredText = Label(h, "DistanceText", "0", 52, palette::kWhite, AnchorPreset::TopLeft,
@@ -327,6 +332,8 @@ void BuildUi(GameplayController& c, Ref<OnScreenButton>& leftButton, Ref<OnScree
     distance->run = &c;
     distance->label = Label(e, "DistanceText", "", 52, palette::kSkyBlue, AnchorPreset::TopCenter, {0.0f, -380.0f},
                             {700.0f, 70.0f});
+    c.dailyBestText = Label(e, "DailyBestText", "", 44, palette::kSunYellow, AnchorPreset::TopCenter,
+                            {0.0f, -470.0f}, {900.0f, 60.0f});
     MakeButton(e, "RetryButton", "AGAIN", palette::kLime, AnchorPreset::BottomCenter, {-270.0f, 190.0f},
                {460.0f, 130.0f})
         ->onClick.AddPersistentListener(&c, &GameplayController::RestartGame);
@@ -448,10 +455,27 @@ void BuildEndlessScene() {
     auto* regenerator = road->AddComponent<EnvironmentRegenerator>();
     regenerator->patchLengthZ = kPatchLength;
     const endless_road::PatchSounds sounds{Clip(SoundBank::kCoin), Clip(SoundBank::kBolt), Clip(SoundBank::kMagnet)};
+    // The daily run's road: the day's seed orders the zones after the city and moves the pickups to
+    // other lanes; a free run drives the road as it was built.
+    std::vector<int> zones(endless_road::kZoneCount);
+    std::vector<int> pickupShifts(endless_road::kZoneCount, 0);
     for (int zone = 0; zone < endless_road::kZoneCount; ++zone) {
-        regenerator->patches.push_back(endless_road::BuildPatch(road->transform(), static_cast<EnvPatchType>(zone),
-                                                                -100.0f + kPatchLength * static_cast<float>(zone),
-                                                                sounds, sparkle));
+        zones[static_cast<std::size_t>(zone)] = zone;
+    }
+    if (const std::string& day = GameManager::Instance().dailyRunDate; !day.empty()) {
+        RandomStream dice(DailyRun::Seed(day) ^ 0x5bd1e995u);
+        for (int i = endless_road::kZoneCount - 1; i > 1; --i) {
+            std::swap(zones[static_cast<std::size_t>(i)], zones[static_cast<std::size_t>(1 + dice.Range(0, i))]);
+        }
+        for (int& shift : pickupShifts) {
+            shift = dice.Range(0, 5);
+        }
+    }
+    for (int k = 0; k < endless_road::kZoneCount; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        regenerator->patches.push_back(endless_road::BuildPatch(
+            road->transform(), static_cast<EnvPatchType>(zones[slot]), -100.0f + kPatchLength * static_cast<float>(k),
+            sounds, sparkle, pickupShifts[slot]));
     }
     controller->Environment = road;
 

@@ -168,6 +168,14 @@ void BuildModePanel(Tolva_LevelSelection* selection, Transform* canvas, CanvasGr
             button->interactable = SceneManager::IsRegistered(kEndlessSceneName);
             Label(button->transform(), "Levels", "NO FINISH LINE", 32, palette::kWhite, AnchorPreset::BottomCenter,
                   {0, 50}, {300, 50}, TextAnchor::MiddleCenter, FontStyle::Normal);
+            // The day's road, the same for everyone today, under the free run.
+            Button* daily = MakeButton(p, "DailyRun", "DAILY RUN", palette::kSunYellow, AnchorPreset::MiddleCenter,
+                                       {740.0f, -320.0f}, {330, 110}, 40);
+            daily->GetComponentInChildren<Text>(true)->color = palette::kNight;
+            daily->onClick.AddPersistentListener(selection, &Tolva_LevelSelection::PlayDailyRun);
+            daily->interactable = button->interactable;
+            selection->dailyBestText = Label(p, "DailyBest", "", 28, palette::kSunYellow, AnchorPreset::MiddleCenter,
+                                             {740.0f, -400.0f}, {360, 44}, TextAnchor::MiddleCenter, FontStyle::Normal);
         }
     }
     MakeButton(p, "ModeBack", "BACK", palette::kCherry, AnchorPreset::BottomLeft, {40, 40}, {280, 110}, 44)

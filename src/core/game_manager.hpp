@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace tolva {
 
 // The in-memory session state: the front end's choices for the next scene and what the components of
@@ -22,6 +24,7 @@ public:
     bool isStunt = false;          // a stunt camera sequence is running
     int collectedCoins = 0;
     int selectedSpecialLevel = -1; // a bought special event level plays instead of the mode's level; -1 none
+    std::string dailyRunDate;      // the endless run is that day's daily run ("2026-12-25"); empty for a free run
 
     static GameManager& Instance();
     static void ResetForTests();

@@ -1,5 +1,6 @@
 #include "core/run_records.hpp"
 
+#include "core/daily_run.hpp"
 #include "platform/io/application.hpp"
 #include "platform/io/background_writer.hpp"
 #include "platform/io/file_io.hpp"
@@ -68,18 +69,6 @@ bool IsDigest(std::string_view track) {
     return true;
 }
 
-bool IsDate(std::string_view date) {
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-') {
-        return false;
-    }
-    for (std::size_t i = 0; i < date.size(); ++i) {
-        if (i != 4 && i != 7 && (date[i] < '0' || date[i] > '9')) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string FormatAmount(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
@@ -137,7 +126,7 @@ int ReadRecords(const nlohmann::ordered_json& json, Records& into, std::string& 
     if (const auto daily = json.find("daily"); daily != json.end()) {
         const std::string date = String(*daily, "date");
         const double metres = Number(*daily, "metres");
-        if (!IsDate(date) || !IsDistance(metres)) {
+        if (!DailyRun::IsDate(date) || !IsDistance(metres)) {
             why = "\"daily\" is not a day's best distance";
             ++refused;
         } else {
@@ -279,7 +268,7 @@ std::optional<double> RunRecords::DailyBest(const std::string& date) {
 }
 
 bool RunRecords::OfferDailyDistance(const std::string& date, double metres) {
-    if (!IsDate(date) || !IsDistance(metres)) {
+    if (!DailyRun::IsDate(date) || !IsDistance(metres)) {
         return false;
     }
     Records& records = Loaded();

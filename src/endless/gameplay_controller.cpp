@@ -1,8 +1,10 @@
 #include "endless/gameplay_controller.hpp"
 
+#include "core/daily_run.hpp"
 #include "core/game_manager.hpp"
 #include "core/log_events.hpp"
 #include "core/placeholder_name.hpp"
+#include "core/run_records.hpp"
 #include "core/save_data.hpp"
 #include "core/scenes.hpp"
 #include "core/tags.hpp"
@@ -11,12 +13,14 @@
 #include "endless/checkpoint.hpp"
 #include "endless/player_control.hpp"
 #include "endless/player_follow_camera.hpp"
+#include "endless/road_dice.hpp"
 #include "platform/io/application.hpp"
 #include "platform/graphics/camera.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 namespace tolva {
 
@@ -43,6 +47,18 @@ void SetText(const Ref<Text>& label, std::string text) {
     }
 }
 
+void ShowIf(const Ref<Text>& label, bool shown) {
+    if (label) {
+        label->gameObject()->SetActive(shown);
+    }
+}
+
+std::string Metres(double metres) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f M", metres);
+    return text;
+}
+
 } // namespace
 
 void GameplayController::Awake() {
@@ -56,6 +72,14 @@ void GameplayController::Awake() {
     SetFill(boosterLifeFillbar, 0.0f);
     SetFill(magnetLifeFillbar, 0.0f);
     AudioListener::SetPause(!SaveData::Instance().isSound);
+    // Before anything on the road draws: a free run keeps the engine's dice, the daily run the day's.
+    if (isDailyRun()) {
+        RoadDice::UseDaySeed(DailyRun::Seed(GameManager::Instance().dailyRunDate));
+    } else {
+        RoadDice::UseEngineRandom();
+    }
+    ShowIf(dailyRunText, isDailyRun());
+    ShowIf(dailyBestText, false);
 }
 
 void GameplayController::OnEnable() {
@@ -76,6 +100,11 @@ void GameplayController::Start() {
     SpawnNextCheckpoint();
     UpdateCoins();
     CachePlayer();
+    if (isDailyRun()) {
+        const std::string& day = GameManager::Instance().dailyRunDate;
+        const std::optional<double> best = RunRecords::DailyBest(day);
+        SetText(dailyRunText, "DAILY RUN " + day + "   BEST " + (best ? Metres(*best) : std::string("-")));
+    }
     Tolva_AdsManager::HideBanner();
     Tolva_AdsManager::ShowBanner();
     LogEvents::Instance().Event("endless_mode_started", "endless_mode_started", "started");
@@ -124,7 +153,7 @@ void GameplayController::Refs(RefVisitor& v) {
     v(followCam, Environment, bg_sound, mainCam, players, spawnPoint, checkpointPrefab, gamePauseScreen, gameEndScreen,
       loadingScreen, collectedCoinsGP, collectedCoinsReward, totalCoinsText, gameplayTimerFillbar, gameplayTimerText,
       totalDistanceCoveredText, playerSpeedText, allowedHitsText, boltsCollectedIndicators, boosterLifeFillbar,
-      magnetLifeFillbar, player, playerRb);
+      magnetLifeFillbar, dailyRunText, dailyBestText, player, playerRb);
 }
 
 void GameplayController::AddBoosterLifeTime(float timeInSeconds) {
@@ -194,6 +223,21 @@ void GameplayController::MoreFunBtn() {
     if (!developerPageUrl.empty()) {
         Application::OpenURL(developerPageUrl);
     }
+}
+
+bool GameplayController::isDailyRun() const {
+    return !GameManager::Instance().dailyRunDate.empty();
+}
+
+void GameplayController::KeepDailyBest() {
+    if (!isDailyRun()) {
+        return;
+    }
+    const std::string& day = GameManager::Instance().dailyRunDate;
+    const bool beaten = RunRecords::OfferDailyDistance(day, totalDistanceCovered);
+    const std::optional<double> best = RunRecords::DailyBest(day);
+    SetText(dailyBestText, (beaten ? "NEW DAILY BEST " : "DAILY BEST ") + Metres(best.value_or(0.0)));
+    ShowIf(dailyBestText, true);
 }
 
 void GameplayController::ShowAds(int /*id*/) {
@@ -311,6 +355,7 @@ Sequence GameplayController::EndGame() {
     save.Coins += coinsCollected;
     Tolva_SaveLoad::SaveProgress();
     SetText(totalCoinsText, std::to_string(save.Coins));
+    KeepDailyBest();
     LogEvents::Instance().Event("endless_mode_completed", "endless_mode_completed", "completed");
     ShowAds(0);
     co_await WaitForSeconds{2.25};

@@ -72,6 +72,9 @@ public:
     Ref<Image> boosterLifeFillbar;
     Ref<Image> magnetLifeFillbar;
     AudioClipPtr levelFailedSfx;
+    // The daily run's day and its best distance, on the HUD and on the end panel; hidden on a free run.
+    Ref<Text> dailyRunText;
+    Ref<Text> dailyBestText;
     // The maker's developer page, opened by the end panel's "more fun" button.
     std::string developerPageUrl;
     Ref<GameObject> player;
@@ -102,6 +105,8 @@ public:
     void MoreFunBtn();
 
     void ShowAds(int id);
+    // This run is the daily run of GameManager::dailyRunDate.
+    bool isDailyRun() const;
     // The run's end sequence has started: the coins are banked once per run.
     bool runEnded() const { return m_endGameStarted; }
 
@@ -116,6 +121,7 @@ private:
     // Starts the end of the run once; `lastHit` plays the failure clip of the hit that ended it.
     void FinishRun(bool lastHit);
     Sequence EndGame();
+    void KeepDailyBest();
 
     static inline Ref<GameplayController> s_instance;
     std::uint64_t m_checkpointHandler = 0;

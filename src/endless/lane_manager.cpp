@@ -1,6 +1,6 @@
 #include "endless/lane_manager.hpp"
 
-#include "platform/io/random.hpp"
+#include "endless/road_dice.hpp"
 
 namespace tolva {
 
@@ -52,7 +52,7 @@ Transform* LaneManager::AutoSwitchLaneRandomly() {
     if (currentLane >= static_cast<int>(totalLanes.size()) - 1) {
         return SwitchToLeftLane();
     }
-    return Random::Range(0, 3) == 1 ? SwitchToLeftLane() : SwitchToRightLane();
+    return RoadDice::Range(RoadDice::Draw::Reactions, 0, 3) == 1 ? SwitchToLeftLane() : SwitchToRightLane();
 }
 
 } // namespace tolva

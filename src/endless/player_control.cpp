@@ -10,6 +10,7 @@
 #include "endless/lane_manager.hpp"
 #include "endless/player_follow_camera.hpp"
 #include "endless/player_fx.hpp"
+#include "endless/road_dice.hpp"
 #include "endless/traffic_car.hpp"
 #include "platform/io/application.hpp"
 #include "platform/core/engine.hpp"
@@ -149,7 +150,7 @@ void PlayerControl::OnCollisionEnter(const Collision& collision) {
             } else if (lanes->currentLane == 0) {
                 laneToGoIn = lanes->SwitchToRightLane();
                 pushTraffic = CollisionDirection::RIGHT;
-            } else if (Random::Range(0, 100) <= 50) {
+            } else if (RoadDice::Range(RoadDice::Draw::Reactions, 0, 100) <= 50) {
                 laneToGoIn = lanes->SwitchToRightLane();
                 pushTraffic = CollisionDirection::LEFT;
             } else {

@@ -5,10 +5,10 @@
 #include "endless/endless_contact.hpp"
 #include "endless/gameplay_controller.hpp"
 #include "endless/lane_following.hpp"
+#include "endless/road_dice.hpp"
 #include "endless/traffic_pooling.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
-#include "platform/io/random.hpp"
 
 #include <bit>
 #include <cmath>
@@ -70,8 +70,8 @@ void TrafficCar::Start() {
     backupSideAcc = sideAcc;
     InvokeRepeating("SpeedUp", 4.0f, 4.0f, [this] { SpeedUp(); });
     if (canChangeLanes) {
-        const auto first = static_cast<float>(Random::Range(15, 45));
-        const auto every = static_cast<float>(Random::Range(15, 45));
+        const auto first = static_cast<float>(RoadDice::Range(RoadDice::Draw::Reactions, 15, 45));
+        const auto every = static_cast<float>(RoadDice::Range(RoadDice::Draw::Reactions, 15, 45));
         InvokeRepeating("ChangeLines", first, every, [this] { ChangeLines(); });
     }
     VertexLit(headLights);
@@ -179,7 +179,7 @@ void TrafficCar::OnCollisionWithTraffic(CollisionDirection colDir) {
         SideHit(colDir);
         break;
     case CollisionDirection::BACK:
-        BackHit(Random::Range(0, 100) > 50 ? -2500.0f : 2500.0f, 2500.0f);
+        BackHit(RoadDice::Range(RoadDice::Draw::Reactions, 0, 100) > 50 ? -2500.0f : 2500.0f, 2500.0f);
         break;
     default:
         break;
@@ -231,7 +231,7 @@ void TrafficCar::OnReAligned() {
     }
     signalsOn = SignalsOn::Off;
     changingLines = ChangingLines::Straight;
-    maximumSpeed = Random::Range(_maximumSpeed, 1.5f * _maximumSpeed);
+    maximumSpeed = RoadDice::Range(RoadDice::Draw::Traffic, _maximumSpeed, 1.5f * _maximumSpeed);
     distance = 50.0f;
     Vector3 position = transform()->position();
     position.y = defaultPositionY;
@@ -280,7 +280,7 @@ void TrafficCar::ChangeLines() {
             changingLines = ChangingLines::Left;
             currentLine = last - 1;
         }
-    } else if (Random::Range(0, 2) == 1) {
+    } else if (RoadDice::Range(RoadDice::Draw::Reactions, 0, 2) == 1) {
         if (IsSafeToChangeLanes(currentLine + 1)) {
             currentLine += 1;
         }

@@ -1,11 +1,12 @@
 #include "endless/traffic_pooling.hpp"
 
+#include "endless/road_dice.hpp"
 #include "endless/traffic_car.hpp"
 #include "platform/graphics/camera.hpp"
 #include "platform/physics/collider.hpp"
-#include "platform/io/random.hpp"
 
 #include <algorithm>
+#include <bit>
 
 namespace tolva {
 
@@ -73,13 +74,15 @@ void TrafficPooling::Place(TrafficCar& car) {
     if (!car.gameObject()->activeSelf()) {
         car.gameObject()->SetActive(true);
     }
-    const int lane = Random::Range(0, static_cast<int>(lines.size()));
+    const int lane = RoadDice::Range(RoadDice::Draw::Traffic, 0, static_cast<int>(lines.size()));
     car.currentLine = lane;
     const float x = lines[static_cast<std::size_t>(lane)] ? lines[static_cast<std::size_t>(lane)]->position().x : 0.0f;
     const float y = car.transform()->position().y;
-    const float z = reference->position().z + static_cast<float>(Random::Range(150, 500));
+    const int ahead = RoadDice::Range(RoadDice::Draw::Traffic, 150, 500);
+    const float z = reference->position().z + static_cast<float>(ahead);
     car.transform()->SetPositionAndRotation({x, y, z}, Quaternion::identity());
     car.OnReAligned();
+    Remember(lane, ahead, car.maximumSpeed);
     if (!car.triggerCollider) {
         return;
     }
@@ -92,6 +95,21 @@ void TrafficPooling::Place(TrafficCar& car) {
                                            other->triggerCollider->bounds())) {
             car.gameObject()->SetActive(false);
             return;
+        }
+    }
+}
+
+void TrafficPooling::Remember(int lane, int ahead, float speed) {
+    ++placements;
+    if (placements > kPlacementsInDigest) {
+        return;
+    }
+    // FNV-1a over what the dice gave, so two runs can be compared by one number.
+    for (const std::uint32_t v : {static_cast<std::uint32_t>(lane), static_cast<std::uint32_t>(ahead),
+                                  std::bit_cast<std::uint32_t>(speed)}) {
+        for (int i = 0; i < 4; ++i) {
+            earlyPlacementDigest ^= (v >> (8 * i)) & 0xffu;
+            earlyPlacementDigest *= 0x100000001b3ull;
         }
     }
 }

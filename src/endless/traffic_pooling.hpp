@@ -10,6 +10,7 @@
 #include "platform/core/object.hpp"
 #include "platform/core/sequence.hpp"
 
+#include <cstdint>
 #include <vector>
 
 namespace tolva {
@@ -43,6 +44,11 @@ public:
     std::vector<TrafficCars> trafficCars;
     RefList<TrafficCar> _trafficCars;
     float trafficSpawnDelay = 0.5f;
+    // What the road has dealt so far: vehicles placed, and a digest of the lane, distance and speed of the
+    // first kPlacementsInDigest of them, which two runs of one day share.
+    static constexpr int kPlacementsInDigest = 60;
+    int placements = 0;
+    std::uint64_t earlyPlacementDigest = 0xcbf29ce484222325ull;
 
     // Behind and ahead of the camera, the window outside which vehicles are placed again.
     static constexpr float kBehindCamera = 15.0f;
@@ -60,6 +66,7 @@ public:
     void Place(TrafficCar& car);
 
 private:
+    void Remember(int lane, int ahead, float speed);
     Sequence CreatePool();
 
     static inline Ref<TrafficPooling> s_instance;

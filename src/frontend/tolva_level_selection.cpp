@@ -1,5 +1,6 @@
 #include "frontend/tolva_level_selection.hpp"
 
+#include "core/daily_run.hpp"
 #include "core/game_manager.hpp"
 #include "core/log_events.hpp"
 #include "core/run_records.hpp"
@@ -25,6 +26,7 @@ std::string TwoDigits(int n) {
 void Tolva_LevelSelection::Start() {
     BeginFrontEndScreen();
     ShowCoins();
+    ShowDailyBest();
     SetupSkies();
     LevelSelectionSettings();
     SetupLevels();
@@ -48,6 +50,15 @@ void Tolva_LevelSelection::ShowCoins() {
             text->text = coins;
         }
     }
+}
+
+void Tolva_LevelSelection::ShowDailyBest() {
+    if (!dailyBestText) {
+        return;
+    }
+    const std::optional<double> best = RunRecords::DailyBest(DailyRun::Today());
+    dailyBestText->text = best ? "TODAY'S BEST " + std::to_string(static_cast<long long>(*best)) + " M"
+                               : std::string("NEW ROAD EVERY DAY");
 }
 
 void Tolva_LevelSelection::SetupSkies() {
@@ -226,10 +237,19 @@ void Tolva_LevelSelection::PlayEndless() {
     GameManager& session = GameManager::Instance();
     session.currentMode = kEndlessMode;
     session.selectedSpecialLevel = -1;
+    session.dailyRunDate.clear();
     ShowIfSet(levelSelectionUI.modePanel, false);
     Play(soundProps.nextBtnSFX);
     StartLoading(std::string(kEndlessSceneName));
     LogEvents::Instance().Event("level_selection_completed", "level_selection_completed", "completed");
+}
+
+void Tolva_LevelSelection::PlayDailyRun() {
+    if (m_load.started()) {
+        return;
+    }
+    PlayEndless();
+    GameManager::Instance().dailyRunDate = DailyRun::Today();
 }
 
 void Tolva_LevelSelection::StartLoading(std::string scene) {

@@ -110,15 +110,19 @@ public:
     // Names the chosen mode above the cards, from modeNames (by mode number).
     Ref<Text> modeTitle;
     std::vector<std::string> modeNames;
+    // The day's best distance of the daily endless run, under its button.
+    Ref<Text> dailyBestText;
 
     void Start() override;
     void Update() override;
     void Refs(RefVisitor& v) override {
-        v(soundProps, levelSelectionUI, normalLevelProps, specialLevelProps, levelsContent, modeTitle);
+        v(soundProps, levelSelectionUI, normalLevelProps, specialLevelProps, levelsContent, modeTitle, dailyBestText);
     }
 
     void SelectMode(int indexValue);
     void PlayEndless();
+    // The endless run of the day (UTC): its road comes from the day's seed.
+    void PlayDailyRun();
     void SelectSky(int skyIndex);
     void PlayLevel();
     void SpecialEvents();
@@ -143,6 +147,7 @@ private:
     void ShowAds();
     void LevelCardClicked(int cardIndex);
     void ShowCoins();
+    void ShowDailyBest();
     void StartLoading(std::string scene);
     static void Play(const Ref<AudioSource>& source);
 

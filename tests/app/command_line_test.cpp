@@ -76,6 +76,9 @@ TEST(CommandLine, RefusalsGiveStatusTwoAndAReadableRange) {
         {{"--mode", "5"}, "--mode"},
         {{"--frames", "10", "--seconds", "1"}, "excludes"},
         {{"--no-such-option"}, "--no-such-option"},
+        {{"--date", "2026-02-30"}, "--date: 2026-02-30 is not a day; give it as YYYY-MM-DD"},
+        {{"--date", "25.12.2026"}, "--date: 25.12.2026 is not a day"},
+        {{"--date", "2026-13-01"}, "is not a day"},
     };
     for (const Case& c : cases) {
         std::string joined;

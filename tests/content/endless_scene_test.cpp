@@ -1,6 +1,8 @@
 #include "content/game_scenes.hpp"
 #include "content/vehicles.hpp"
 #include "core/ad_services.hpp"
+#include "core/daily_run.hpp"
+#include "core/run_records.hpp"
 #include "core/game_manager.hpp"
 #include "core/save_data.hpp"
 #include "core/tolva_save_load.hpp"
@@ -10,6 +12,7 @@
 #include "endless/gameplay_controller.hpp"
 #include "endless/lane_manager.hpp"
 #include "endless/pickup.hpp"
+#include "endless/road_dice.hpp"
 #include "endless/traffic_car.hpp"
 #include "endless/traffic_pooling.hpp"
 #include "platform/kits/input/on_screen_button.hpp"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -40,6 +44,8 @@ protected:
         AdManagerApi::Register(nullptr);
         AdPlacementSwitches::Register(nullptr);
         Checkpoint::OnCheckpointPicked.Clear();
+        RoadDice::UseEngineRandom();
+        RunRecords::ResetForTests();
     }
     test::TestWorld world;
 };
@@ -147,6 +153,67 @@ TEST_F(EndlessSceneTest, TheArrowKeysPressTheOnScreenLaneButtons) {
     Input::QueueKey(KeyCode::LeftArrow, false);
     world.Step(2);
     EXPECT_EQ(lanes->currentLane, 2);
+}
+
+
+// What a run meets on the road: the zones in order, where the pickups lie, and the traffic dealt.
+struct Road {
+    std::vector<int> zones;
+    std::vector<std::string> pickups;
+    int placements = 0;
+    std::uint64_t traffic = 0;
+    bool operator==(const Road&) const = default;
+};
+
+Road DriveTheRoad(test::TestWorld& world, const std::string& day) {
+    GameManager::Instance().dailyRunDate = day;
+    EXPECT_TRUE(world.engine().StartScene("Endless"));
+    world.Step();
+    Road road;
+    const auto* regenerator = FindObjectOfType<EnvironmentRegenerator>();
+    for (const Ref<GameObject>& patch : regenerator->patches) {
+        road.zones.push_back(static_cast<int>(patch->GetComponentInChildren<FogChanger>(true)->NextPatch));
+    }
+    for (const Pickup* pickup : FindObjectsOfType<Pickup>()) {
+        const Vector3 p = pickup->transform()->position();
+        road.pickups.push_back(std::to_string(static_cast<int>(pickup->pickupType)) + "@" +
+                               std::to_string(static_cast<int>(std::round(p.x))) + "," +
+                               std::to_string(static_cast<int>(std::round(p.z))));
+    }
+    std::sort(road.pickups.begin(), road.pickups.end());
+    // Long enough for the pool to be made and every vehicle placed at least once.
+    world.StepSeconds(8.0);
+    road.placements = TrafficPooling::Instance()->placements;
+    road.traffic = TrafficPooling::Instance()->earlyPlacementDigest;
+    return road;
+}
+
+TEST_F(EndlessSceneTest, TheDailyRunMeetsTheSameRoadAllDayAndAnotherTheNextDay) {
+    RegisterGameScenes();
+    const Road free = DriveTheRoad(world, "");
+    EXPECT_EQ(free.zones, (std::vector<int>{0, 1, 2, 3, 4})) << "a free run drives the road as it was built";
+    ASSERT_TRUE(GameplayController::Instance()->dailyRunText);
+    EXPECT_FALSE(GameplayController::Instance()->dailyRunText->gameObject()->activeInHierarchy())
+        << "a free run is no daily run";
+
+    const Road christmas = DriveTheRoad(world, "2026-12-25");
+    ASSERT_GT(christmas.placements, 20) << "the traffic came in";
+    EXPECT_EQ(christmas.zones.front(), 0) << "every road starts in the city";
+    const Text* daily = GameplayController::Instance()->dailyRunText.get();
+    EXPECT_TRUE(daily->gameObject()->activeInHierarchy());
+    EXPECT_EQ(daily->text, "DAILY RUN 2026-12-25   BEST -");
+
+    // Another run of the day after the engine's generator was used for other things.
+    Random::InitState(4242);
+    for (int i = 0; i < 100; ++i) {
+        Random::Range(0, 10);
+    }
+    EXPECT_EQ(DriveTheRoad(world, "2026-12-25"), christmas) << "every run of a day meets the same road";
+
+    const Road boxingDay = DriveTheRoad(world, "2026-12-26");
+    EXPECT_NE(boxingDay.traffic, christmas.traffic) << "the next day's traffic is its own";
+    EXPECT_TRUE(boxingDay.zones != christmas.zones || boxingDay.pickups != christmas.pickups)
+        << "and so is its road";
 }
 
 } // namespace
