@@ -9,6 +9,7 @@
 #include "content/stunt_levels.hpp"
 #include "content/stunt_scenes.hpp"
 #include "content/vehicles.hpp"
+#include "content/view_sight.hpp"
 #include "content/sound_bank.hpp"
 #include "core/daily_run.hpp"
 #include "core/game_manager.hpp"
