@@ -35,23 +35,58 @@ MeshPtr Cylinder(float radius, float width, int segments, const Color& color) {
     return w.Finish();
 }
 
+namespace {
+
+// A tyre with a bright rim on its faces, and spokes that show the wheel turning.
+void WheelInto(MeshWriter& w) {
+    w.Cylinder(0, 1, 0.35f, 0.3f, 20, Color::FromBytes(28, 28, 30), Color::FromBytes(210, 214, 222));
+    for (int spoke = 0; spoke < 5; ++spoke) {
+        const float a = 2.0f * Mathf::PI * static_cast<float>(spoke) / 5.0f;
+        const Vector3 along{0.0f, std::sin(a), std::cos(a)};
+        const Vector3 across{0.0f, -along.z, along.y};
+        for (float side : {-0.152f, 0.152f}) {
+            const Vector3 x{side, 0.0f, 0.0f};
+            w.Polygon(0,
+                      {x + across * 0.035f, x + along * 0.27f + across * 0.035f,
+                       x + along * 0.27f - across * 0.035f, x - across * 0.035f},
+                      Vector3{side, 0.0f, 0.0f}, Color::FromBytes(60, 62, 70));
+        }
+    }
+}
+
+} // namespace
+
 MeshPtr Wheel() {
     static MeshPtr mesh;
     return Once(mesh, [] {
         MeshWriter w("Wheel", 2);
-        // A tyre with a bright rim on its faces, and spokes that show the wheel turning.
-        w.Cylinder(0, 1, 0.35f, 0.3f, 20, Color::FromBytes(28, 28, 30), Color::FromBytes(210, 214, 222));
-        for (int spoke = 0; spoke < 5; ++spoke) {
-            const float a = 2.0f * Mathf::PI * static_cast<float>(spoke) / 5.0f;
-            const Vector3 along{0.0f, std::sin(a), std::cos(a)};
-            const Vector3 across{0.0f, -along.z, along.y};
-            for (float side : {-0.152f, 0.152f}) {
-                const Vector3 x{side, 0.0f, 0.0f};
-                w.Polygon(0,
-                          {x + across * 0.035f, x + along * 0.27f + across * 0.035f,
-                           x + along * 0.27f - across * 0.035f, x - across * 0.035f},
-                          Vector3{side, 0.0f, 0.0f}, Color::FromBytes(60, 62, 70));
+        WheelInto(w);
+        return w.Finish();
+    });
+}
+
+MeshPtr KnobblyWheel() {
+    static MeshPtr mesh;
+    return Once(mesh, [] {
+        MeshWriter w("KnobblyWheel", 2);
+        WheelInto(w);
+        // Staggered blocks across the tread, each a little proud of the tyre.
+        constexpr int kBlocks = 18;
+        const Color rubber = Color::FromBytes(36, 36, 38);
+        for (int i = 0; i < kBlocks; ++i) {
+            const float a = 2.0f * Mathf::PI * (static_cast<float>(i) + 0.5f) / static_cast<float>(kBlocks);
+            const float half = 0.055f;
+            const float x0 = i % 2 == 0 ? -0.15f : -0.05f;
+            const float x1 = x0 + 0.2f;
+            std::array<Vector3, 4> foot, top;
+            for (int k = 0; k < 4; ++k) {
+                const float da = (k == 0 || k == 3) ? -half : half;
+                const float x = k < 2 ? x0 : x1;
+                const Vector3 dir{0.0f, std::sin(a + da / 0.35f), std::cos(a + da / 0.35f)};
+                foot[static_cast<std::size_t>(k)] = Vector3{x, 0.0f, 0.0f} + dir * 0.345f;
+                top[static_cast<std::size_t>(k)] = Vector3{x, 0.0f, 0.0f} + dir * 0.385f;
             }
+            w.Hull(0, foot, top, rubber);
         }
         return w.Finish();
     });

@@ -19,6 +19,8 @@ MeshPtr Cylinder(float radius, float width, int segments, const Color& color = C
 
 // A wheel of radius 0.35 m: submesh 0 tyre, 1 rim.
 MeshPtr Wheel();
+// The same wheel on a knobbly off-road tyre: tread blocks stand out round its face.
+MeshPtr KnobblyWheel();
 // A spinning coin standing upright, 1 m across.
 MeshPtr Coin();
 // Polished gold for the coin: glossy, with a warm glow so it stays gold in shade and through haze.

@@ -59,6 +59,7 @@ constexpr float kSpringLength = 0.35f;
 // How far the inner face of a drawn tyre sits outside its suspension point's tread centre.
 constexpr float kWheelOutboard = 0.14f;
 constexpr float kWheelMeshRadius = 0.35f;
+constexpr float kKnobblyWheelMeshRadius = 0.385f; // to the tops of the tread blocks
 constexpr float kWheelMeshWidth = 0.3f;
 constexpr std::array<const char*, 4> kWheelNames = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 
@@ -95,7 +96,10 @@ CarModel BuildCarModel(GameObject* car, const VehicleSpec& spec) {
     tyre.SetFloat("_Glossiness", 0.05f);
     Material rim = Lit("Rim", Color::white());
     rim.SetFloat("_Glossiness", 0.9f);
-    const float radiusScale = spec.wheelRadius / kWheelMeshRadius;
+    // Tyres bigger than the standard are off-road tyres, whose tread blocks are what touches the ground.
+    const bool offRoad = spec.wheelRadius > kWheelMeshRadius + 0.01f;
+    const MeshPtr& wheelMesh = offRoad ? meshes::KnobblyWheel() : meshes::Wheel();
+    const float radiusScale = spec.wheelRadius / (offRoad ? kKnobblyWheelMeshRadius : kWheelMeshRadius);
     // A wider tyre grows outwards, so it never cuts into the body.
     const float outboard = kWheelOutboard + kWheelMeshWidth * (spec.tyreWidth - 1.0f) * 0.5f;
     for (std::size_t i = 0; i < kWheelPositions.size(); ++i) {
@@ -104,7 +108,7 @@ CarModel BuildCarModel(GameObject* car, const VehicleSpec& spec) {
         GameObject* pose = GameObject::Create(std::string(kWheelNames[i]) + "Model", car->transform());
         pose->transform()->SetLocalPosition(kWheelPositions[i] + Vector3{0.0f, -kSpringLength, 0.0f});
         const float side = kWheelPositions[i].x < 0.0f ? -1.0f : 1.0f;
-        GameObject* tyreObject = Part(pose, "Tyre", meshes::Wheel(), {tyre, rim}, {side * outboard, 0.0f, 0.0f});
+        GameObject* tyreObject = Part(pose, "Tyre", wheelMesh, {tyre, rim}, {side * outboard, 0.0f, 0.0f});
         tyreObject->transform()->SetLocalScale({spec.tyreWidth, radiusScale, radiusScale});
         model.wheels[i] = pose;
     }
