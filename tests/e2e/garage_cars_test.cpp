@@ -14,11 +14,18 @@ namespace {
 class GarageCar : public ::testing::TestWithParam<int> {};
 
 // Every car of the garage, whatever its handling, wins the opening level of each stunt mode at the
-// first attempt with the autopilot, headless, without a death.
+// first attempt with the autopilot, headless, without a death. Under the sanitizers, which look for
+// faults of memory rather than of driving and run several times slower, each car drives one mode's,
+// so every car and every mode is still driven.
 TEST_P(GarageCar, WinsTheFirstLevelOfEveryStuntMode) {
     const int vehicle = GetParam();
     const char* const scenes[] = {"MyGamePlayGT", "MyGamePlayMega", "MyGamePlayImpossible", "MyGamePlayMultiPlayer"};
     for (int mode = 0; mode < 4; ++mode) {
+#ifdef TOLVA_SANITIZED
+        if (mode != vehicle % 4) {
+            continue;
+        }
+#endif
         const StuntLevelData& data = StuntLevel(mode, 0);
         // Time enough for the intro, the drive and the panels, and no more: a run stops at its end.
         const int seconds = (data.isTimeBased ? data.timeInSeconds : 150) + 25;
