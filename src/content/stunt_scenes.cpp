@@ -337,6 +337,16 @@ void BuildStuntScene(int mode) {
     follow->height = 2.6f;
     // The track never stands between the camera and the car.
     follow->obstructionMask = 1 << TrackLayer();
+    // The chase view sees the car from behind, often against the sun, where only the ambient light would
+    // reach its paint: a soft light from the camera on the cars alone keeps them from going dark.
+    GameObject* fillObject = GameObject::Create("CarFillLight", cameraObject->transform());
+    auto* fill = fillObject->AddComponent<Light>();
+    fill->type = LightType::Spot;
+    fill->spotAngle = 50.0f;
+    fill->range = 30.0f;
+    fill->intensity = 0.45f;
+    fill->color = Color::FromBytes(255, 248, 236);
+    fill->cullingMask = 1 << CarBodyLayer();
 
     // Sounds of play.
     GameObject* soundObject = GameObject::Create("GameplaySounds");
@@ -459,9 +469,9 @@ void BuildStuntScene(int mode) {
         cam->AddComponent<Camera>()->farClipPlane = 1500.0f;
         cam->SetActive(false);
         intro->_AnimCams.push_back(cam);
-        intro->_Sounds.push_back(sound(SoundBank::kCountdownBeep, false, 0.5f));
+        intro->_Sounds.push_back(sound(SoundBank::kCountdownBeep, false, sound_mix::kCountdown));
     }
-    intro->_Sounds.push_back(sound(SoundBank::kCountdownGo, false, 0.7f));
+    intro->_Sounds.push_back(sound(SoundBank::kCountdownGo, false, sound_mix::kCountdownGo));
     auto clip = std::make_shared<AnimationClip>();
     clip->name = "IntroFlyOver";
     clip->AddEvent<StartAnimation>(0.0f, "StartAnim", &StartAnimation::StartAnim);

@@ -123,6 +123,14 @@ int TrackLayer() {
     return layer;
 }
 
+int CarBodyLayer() {
+    static const int layer = [] {
+        LayerMask::SetLayerName(12, "CarBody");
+        return 12;
+    }();
+    return layer;
+}
+
 const std::vector<VehicleSpec>& Vehicles() {
     using meshes::BodyStyle;
     // The starting coupe is plain at everything; each dearer car is better at something (the muscle car
@@ -262,6 +270,14 @@ GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver) {
     auto* ai = car->AddComponent<AIDriver>();
     // The player's driver is the autopilot: off unless autoplay hands it the wheel.
     ai->SetEnabled(driver == Driver::Rival);
+
+    // What is drawn of the car (never its colliders) on a layer of its own, so a light can be aimed at
+    // the cars alone.
+    for (Renderer* drawn : car->GetComponentsInChildren<Renderer>(true)) {
+        if (drawn->GetComponent<Collider>() == nullptr) {
+            drawn->gameObject()->layer = CarBodyLayer();
+        }
+    }
     return car;
 }
 

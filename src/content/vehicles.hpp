@@ -63,5 +63,7 @@ GameObject* BuildCarTemplate(const VehicleSpec& spec, Driver driver);
 
 // The layer of race tracks, which the wheels, the alignment rays and the autopilot look at.
 int TrackLayer();
+// The layer of what is drawn of the stunt levels' cars; nothing on it collides.
+int CarBodyLayer();
 
 } // namespace tolva

@@ -1,4 +1,6 @@
 #include "content/stunt_levels.hpp"
+#include "platform/graphics/light.hpp"
+#include "content/vehicles.hpp"
 #include "platform/core/input.hpp"
 #include "platform/graphics/camera.hpp"
 #include "platform/physics/collider.hpp"
@@ -206,6 +208,31 @@ TEST_F(LevelFurnitureTest, TheImpossibleTracksRunAboveTheCloudsInColoursOfTheirO
         // Wide enough that no view from the road finds its edge before the haze does.
         EXPECT_GT(deck->bounds().extents.x, 1000.0f);
         EXPECT_EQ(deck->GetComponent<Collider>(), nullptr) << "only seen, never touched";
+    }
+}
+
+// The chase view's fill light reaches every drawn part of the cars and nothing else: not the road, not
+// the scenery; and the cars' drawn parts, on their own layer, never collide.
+TEST_F(LevelFurnitureTest, TheCarsFillLightLightsTheCarsAloneAndTheirDrawnPartsNeverCollide) {
+    StartLevel(3);
+    const Light* fill = nullptr;
+    for (const Light* light : FindObjectsOfType<Light>()) {
+        if (light->gameObject()->name == "CarFillLight") {
+            fill = light;
+        }
+    }
+    ASSERT_NE(fill, nullptr);
+    EXPECT_FALSE(fill->Affects(TrackLayer()));
+    EXPECT_FALSE(fill->Affects(0)) << "the scenery's layer";
+    int drawn = 0;
+    for (const MeshRenderer* part : car()->GetComponentsInChildren<MeshRenderer>(true)) {
+        ++drawn;
+        EXPECT_TRUE(fill->Affects(part->gameObject()->layer))
+            << part->gameObject()->name << " on layer " << part->gameObject()->layer;
+    }
+    EXPECT_GT(drawn, 4);
+    for (const Collider* collider : FindObjectsOfType<Collider>()) {
+        EXPECT_NE(collider->gameObject()->layer, CarBodyLayer()) << collider->gameObject()->name;
     }
 }
 
