@@ -1,5 +1,6 @@
 #include "autoplay_stunt.hpp"
 
+#include "content/racing_line.hpp"
 #include "core/game_manager.hpp"
 #include "core/save_data.hpp"
 #include "platform/core/engine.hpp"
@@ -48,6 +49,24 @@ std::string RunTime(bool won) {
 }
 
 } // namespace
+
+std::string WhereOnTheLine(const Tolva_GameController& level) {
+    const RacingLine* line = FindObjectOfType<RacingLine>();
+    if (line == nullptr || line->points.empty() || !level.activeCar) {
+        return "";
+    }
+    const Vector3 car = line->transform()->InverseTransformPoint(level.activeCar->transform()->position());
+    const RacingLinePoint* nearest = &line->points.front();
+    for (const RacingLinePoint& p : line->points) {
+        if ((p.position - car).sqrMagnitude() < (nearest->position - car).sqrMagnitude()) {
+            nearest = &p;
+        }
+    }
+    static const char* const kinds[] = {"straight", "curve",  "slope",  "kicker", "mega ramp",
+                                        "loop",     "spiral", "flight", "narrow", "run-out"};
+    return " at " + std::to_string(static_cast<int>(nearest->distance)) + " m, piece " +
+           std::to_string(nearest->piece + 1) + " (" + kinds[static_cast<int>(nearest->kind)] + ")";
+}
 
 void StuntLevelNarrator::LevelStarted() {
     m_stunt = false;
@@ -98,7 +117,7 @@ void StuntLevelNarrator::WatchStunts() {
     m_stunt = stunt;
     if (level.deadCount > m_deaths) {
         m_deaths = level.deadCount;
-        Say("the car crashed; respawn " + std::to_string(m_deaths));
+        Say("the car crashed" + WhereOnTheLine(level) + "; respawn " + std::to_string(m_deaths));
     }
 }
 

@@ -5,6 +5,12 @@
 
 namespace tolva {
 
+class Tolva_GameController;
+
+// Where along the running level's racing line its car is, and what the line does there (" at 412 m,
+// piece 9 (flight)"), so a crash or a lost view in an autoplay log names its stunt; empty without a line.
+std::string WhereOnTheLine(const Tolva_GameController& level);
+
 // Tells, on standard output, what an autoplay session sees in a stunt level: each voice-over caption of
 // a stunt camera, each camera of the finish animation, and the level's outcome with what it paid, the
 // clock, the coins really picked up against those placed and the level's own counter, and the deaths;

@@ -4,6 +4,8 @@
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
 
+#include "autoplay_stunt.hpp"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -24,7 +26,8 @@ void ViewWatch::Frame() {
     ++m_hidden;
     if (m_hiddenSince < 0.0) {
         m_hiddenSince = now;
-        Debug::Log("view: the car is out of sight at " + FormatFixed(Time::realtimeSinceStartup(), 1) + " s");
+        Debug::Log("view: the car is out of sight at " + FormatFixed(Time::realtimeSinceStartup(), 1) + " s" +
+                   WhereOnTheLine(*level));
     }
     m_longest = std::max(m_longest, now - m_hiddenSince + Time::unscaledDeltaTime());
 }

@@ -2,6 +2,7 @@
 // the level selection, the main menu with its panels and the store.
 
 #include "content/front_end_scenes.hpp"
+
 #include "content/game_scenes.hpp"
 #include "content/link_notice.hpp"
 #include "content/stunt_levels.hpp"
@@ -21,14 +22,15 @@
 #include "platform/ui/input_field.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui_raycast.hpp"
+
 #include "support/rewarded_video_ads.hpp"
 #include "support/test_world.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace tolva {
@@ -280,34 +282,36 @@ Tolva_LevelSelection* Levels() {
     return FindObjectOfType<Tolva_LevelSelection>();
 }
 
-struct CardCase {
-    int counter;
+// What each card of a mode reads for an unlock counter: the levels before it cleared, its own level
+// the next to play, the rest locked; past the last level every card is cleared.
+std::vector<std::string> StatusesFor(int counter, int playable) {
     std::vector<std::string> statuses;
-};
+    for (int n = 1; n <= playable; ++n) {
+        statuses.push_back(n < counter ? "CLEARED" : n == counter ? "AVAILABLE" : "LOCKED");
+    }
+    return statuses;
+}
 
 TEST_F(FrontEndScenes, CardsShowLockedClearedAndAvailableFromTheModesCounter) {
     const int playable = StuntLevelCount(1);
-    ASSERT_EQ(playable, 3);
-    const CardCase cases[] = {{1, {"AVAILABLE", "LOCKED", "LOCKED"}},
-                              {2, {"CLEARED", "AVAILABLE", "LOCKED"}},
-                              {3, {"CLEARED", "CLEARED", "AVAILABLE"}},
-                              {4, {"CLEARED", "CLEARED", "CLEARED"}}};
-    for (const CardCase& c : cases) {
-        SaveData::Instance().MegaLevelsUnlocked = c.counter;
+    ASSERT_GE(playable, 3);
+    EXPECT_EQ(StatusesFor(2, 3), (std::vector<std::string>{"CLEARED", "AVAILABLE", "LOCKED"}));
+    for (const int counter : {1, 2, playable, playable + 1}) {
+        const std::vector<std::string> statuses = StatusesFor(counter, playable);
+        SaveData::Instance().MegaLevelsUnlocked = counter;
         Open(Scenes::MyLevelSelection);
         EXPECT_FALSE(CanPress("LevelCard1")) << "the mode comes first";
         Press("Mode2");
         for (int i = 0; i < playable; ++i) {
-            const LevelCard* card =
-                GameObject::Find("LevelCard" + std::to_string(i + 1))->GetComponent<LevelCard>();
-            EXPECT_EQ(card->levelStatus->text, c.statuses[static_cast<std::size_t>(i)]) << c.counter << " card " << i;
-            EXPECT_EQ(card->levelNo->text, "0" + std::to_string(i + 1));
-            const bool open = c.statuses[static_cast<std::size_t>(i)] != "LOCKED";
+            const LevelCard* card = GameObject::Find("LevelCard" + std::to_string(i + 1))->GetComponent<LevelCard>();
+            const std::string& status = statuses[static_cast<std::size_t>(i)];
+            EXPECT_EQ(card->levelStatus->text, status) << counter << " card " << i;
+            EXPECT_EQ(card->levelNo->text, (i < 9 ? "0" : "") + std::to_string(i + 1));
+            const bool open = status != "LOCKED";
             EXPECT_EQ(card->levelBtn->IsInteractable(), open);
-            EXPECT_EQ(card->levelNo->color, open ? (c.statuses[static_cast<std::size_t>(i)] == "AVAILABLE"
-                                                        ? Levels()->availableColor
-                                                        : Levels()->clearedColor)
-                                                 : Levels()->lockedColor);
+            EXPECT_EQ(card->levelNo->color,
+                      open ? (status == "AVAILABLE" ? Levels()->availableColor : Levels()->clearedColor)
+                           : Levels()->lockedColor);
         }
     }
 }

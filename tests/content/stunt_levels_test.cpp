@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <map>
+#include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace tolva {
@@ -22,12 +26,25 @@ using test::MeshDistance;
 using test::MeshFaults;
 using test::OpenEdge;
 
-constexpr int kLevelsPerMode = 3;
+// What a mode ships: GT stunts, Mega ramp, Impossible tracks, Multiplayer race.
+constexpr int kLevelsOfMode[kStuntModeCount] = {12, 10, 10, 8};
+constexpr int kSpecialMode = -1;
 
+// A shipped level: `mode` kSpecialMode for the special event levels, `level` indexing those.
 struct LevelRef {
     int mode;
     int level;
 };
+
+const StuntLevelData& Data(const LevelRef& r) {
+    return r.mode == kSpecialMode ? SpecialLevels()[static_cast<std::size_t>(r.level)].level
+                                  : StuntLevel(r.mode, r.level);
+}
+
+// The mode whose scene plays the level.
+int PlayedIn(const LevelRef& r) {
+    return r.mode == kSpecialMode ? SpecialLevels()[static_cast<std::size_t>(r.level)].mode : r.mode;
+}
 
 std::vector<LevelRef> AllLevels() {
     std::vector<LevelRef> all;
@@ -36,10 +53,16 @@ std::vector<LevelRef> AllLevels() {
             all.push_back({m, l});
         }
     }
+    for (int e = 0; e < static_cast<int>(SpecialLevels().size()); ++e) {
+        all.push_back({kSpecialMode, e});
+    }
     return all;
 }
 
 std::string Name(const LevelRef& r) {
+    if (r.mode == kSpecialMode) {
+        return "event " + std::to_string(r.level + 1) + " " + SpecialLevels()[static_cast<std::size_t>(r.level)].title;
+    }
     return "mode " + std::to_string(r.mode) + " level " + std::to_string(r.level + 1);
 }
 
@@ -49,7 +72,7 @@ const BuiltTrack& Built(const LevelRef& r) {
     const auto key = std::make_pair(r.mode, r.level);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        it = cache.emplace(key, BuildTrack(StuntLevel(r.mode, r.level).track)).first;
+        it = cache.emplace(key, BuildTrack(Data(r).track)).first;
     }
     return it->second;
 }
@@ -80,12 +103,23 @@ float ShortestMeasuredFlight(float angle, float speed) {
     return at15 + (at25 - at15) * (angle - 15.0f) / 10.0f;
 }
 
-TEST(StuntLevels, FourModesOfThreeLevels) {
+TEST(StuntLevels, EachModeShipsItsLevelsAndFourEventsAreForSale) {
     for (int m = 0; m < kStuntModeCount; ++m) {
-        EXPECT_EQ(StuntLevelCount(m), kLevelsPerMode);
+        EXPECT_EQ(StuntLevelCount(m), kLevelsOfMode[m]);
     }
     EXPECT_EQ(StuntLevelCount(-1), 0);
     EXPECT_EQ(StuntLevelCount(4), 0);
+    ASSERT_EQ(SpecialLevels().size(), 4u);
+    std::vector<int> modes;
+    for (const SpecialLevelData& event : SpecialLevels()) {
+        SCOPED_TRACE(event.title);
+        EXPECT_FALSE(event.title.empty());
+        EXPECT_GT(event.price, 0);
+        modes.push_back(event.mode);
+        EXPECT_EQ(event.level.rivals > 0, event.mode == 3) << "rivals race in the race scene only";
+    }
+    std::sort(modes.begin(), modes.end());
+    EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3})) << "one event a stunt mode";
 }
 
 TEST(StuntLevels, OutOfRangeLevelsGiveTheNearestOneAndSaySo) {
@@ -95,7 +129,7 @@ TEST(StuntLevels, OutOfRangeLevelsGiveTheNearestOneAndSaySo) {
             warnings.emplace_back(text);
         }
     });
-    EXPECT_EQ(&StuntLevel(0, 7), &StuntLevel(0, 2));
+    EXPECT_EQ(&StuntLevel(0, 70), &StuntLevel(0, 11));
     EXPECT_EQ(&StuntLevel(9, -3), &StuntLevel(3, 0));
     EXPECT_EQ(&StuntLevel(1, 1), &StuntLevel(1, 1));
     Debug::SetSink(previous);
@@ -174,7 +208,7 @@ TEST(StuntLevels, TheRoadStaysAboveTheGroundItPassesOverBankedCurvesIncluded) {
 TEST(StuntLevels, StuntSpeedsStayInsideWhatTheCarManages) {
     for (const LevelRef& r : AllLevels()) {
         SCOPED_TRACE(Name(r));
-        const TrackDescription& d = StuntLevel(r.mode, r.level).track;
+        const TrackDescription& d = Data(r).track;
         const BuiltTrack& t = Built(r);
         std::vector<float> loopStarts;
         int previousPiece = -2;
@@ -210,7 +244,7 @@ TEST(StuntLevels, StuntSpeedsStayInsideWhatTheCarManages) {
 TEST(StuntLevels, EveryGapIsJumpableFromItsKicker) {
     for (const LevelRef& r : AllLevels()) {
         SCOPED_TRACE(Name(r));
-        const TrackDescription& d = StuntLevel(r.mode, r.level).track;
+        const TrackDescription& d = Data(r).track;
         const BuiltTrack& t = Built(r);
         EXPECT_EQ(t.jumps.size(), static_cast<std::size_t>(Count<Kicker>(d)));
         for (const TrackJump& jump : t.jumps) {
@@ -238,7 +272,7 @@ TEST(StuntLevels, EveryGapIsJumpableFromItsKicker) {
 TEST(StuntLevels, EveryLevelPlacesWhatAStuntLevelNeeds) {
     for (const LevelRef& r : AllLevels()) {
         SCOPED_TRACE(Name(r));
-        const StuntLevelData& data = StuntLevel(r.mode, r.level);
+        const StuntLevelData& data = Data(r);
         const BuiltTrack& t = Built(r);
         const MeshDistance toRoad(*t.collisionMesh, 3.0f);
 
@@ -300,20 +334,65 @@ TEST(StuntLevels, EveryLevelPlacesWhatAStuntLevelNeeds) {
     }
 }
 
-TEST(StuntLevels, TimeBudgetsAreAboutOneAndAHalfDrives) {
+// What makes a level hard, read off its data and its built track.
+struct Difficulty {
+    float length = 0;     // metres to the finish
+    float slack = 0;      // time budget over the drive and the stunt cameras' slow motion
+    float narrowest = 0;  // metres of road
+    float longestGap = 0; // metres
+    int stunts = 0;       // kickers, loops, spirals, mega ramps and hurdles
+    int chances = 0;
+};
+
+Difficulty DifficultyOf(const LevelRef& r) {
+    const StuntLevelData& data = Data(r);
+    const BuiltTrack& t = Built(r);
+    Difficulty d;
+    d.length = t.finishDistance;
     const float slowMotion = kCameraVolumeGameSeconds / kCameraVolumeTimeScale - kCameraVolumeGameSeconds;
+    const float cameras = static_cast<float>(MarkersOf(t, MarkerKind::CameraAngle).size());
+    d.slack = static_cast<float>(data.timeInSeconds) / (t.driveSeconds + cameras * slowMotion);
+    d.narrowest = data.track.roadWidth;
+    for (const TrackPiece& p : data.track.pieces) {
+        if (const auto* n = std::get_if<Narrow>(&p.shape)) {
+            d.narrowest = std::min(d.narrowest, n->width);
+        }
+        if (const auto* s = std::get_if<Straight>(&p.shape); s != nullptr && s->width > 0.0f) {
+            d.narrowest = std::min(d.narrowest, s->width);
+        }
+    }
+    for (const TrackJump& j : t.jumps) {
+        d.longestGap = std::max(d.longestGap, j.gapLength);
+    }
+    d.stunts = Count<Kicker>(data.track) + Count<Loop>(data.track) + Count<Spiral>(data.track) +
+               Count<MegaRamp>(data.track) + Count<Hurdle>(data.track);
+    d.chances = data.survivalChances;
+    return d;
+}
+
+std::string Table(int mode) {
+    std::ostringstream out;
+    out << "level  length  slack  narrowest  gap  stunts  chances  budget  drive\n";
+    for (int l = 0; l < StuntLevelCount(mode); ++l) {
+        const Difficulty d = DifficultyOf({mode, l});
+        out << std::setw(5) << l + 1 << std::setw(8) << std::fixed << std::setprecision(0) << d.length << std::setw(7)
+            << std::setprecision(2) << d.slack << std::setw(11) << std::setprecision(1) << d.narrowest << std::setw(5)
+            << std::setprecision(0) << d.longestGap << std::setw(8) << d.stunts << std::setw(9) << d.chances
+            << std::setw(8) << StuntLevel(mode, l).timeInSeconds << std::setw(7) << std::setprecision(1)
+            << Built({mode, l}).driveSeconds << "\n";
+    }
+    return out.str();
+}
+
+TEST(StuntLevels, TimeBudgetsAreAboutOneAndAHalfDrives) {
     for (const LevelRef& r : AllLevels()) {
         SCOPED_TRACE(Name(r));
-        const StuntLevelData& data = StuntLevel(r.mode, r.level);
-        const BuiltTrack& t = Built(r);
-        const float cameras = static_cast<float>(MarkersOf(t, MarkerKind::CameraAngle).size());
-        const float drive = t.driveSeconds + cameras * slowMotion;
-        const float ratio = static_cast<float>(data.timeInSeconds) / drive;
-        EXPECT_GE(ratio, 1.45f) << data.timeInSeconds << " s for a " << drive << " s drive";
-        EXPECT_LE(ratio, 1.8f) << data.timeInSeconds << " s for a " << drive << " s drive";
-        if (r.level == 0) {
+        const float slack = DifficultyOf(r).slack;
+        EXPECT_GE(slack, 1.45f) << Data(r).timeInSeconds << " s; " << Table(PlayedIn(r));
+        EXPECT_LE(slack, 1.8f) << Data(r).timeInSeconds << " s; " << Table(PlayedIn(r));
+        if (r.mode != kSpecialMode && r.level == 0) {
             // The first level of a mode leaves the most slack.
-            EXPECT_GE(ratio, 1.55f);
+            EXPECT_GE(slack, 1.55f);
         }
     }
 }
@@ -326,86 +405,192 @@ TEST(StuntLevels, RulesPayMoreForLaterLevels) {
             const StuntLevelData& d = StuntLevel(m, l);
             EXPECT_GT(d.winReward, previousWin);
             previousWin = d.winReward;
-            EXPECT_GT(d.loseReward, 0);
-            EXPECT_LT(d.loseReward, d.winReward);
-            EXPECT_GE(d.survivalChances, 1);
-            EXPECT_FALSE(d.levelInstruction.empty());
-            EXPECT_FALSE(d.isKillingIncluded);
-            EXPECT_FALSE(d.isObjecttiveIncluded);
+        }
+    }
+    for (const LevelRef& r : AllLevels()) {
+        SCOPED_TRACE(Name(r));
+        const StuntLevelData& d = Data(r);
+        EXPECT_GT(d.loseReward, 0);
+        EXPECT_LT(d.loseReward, d.winReward);
+        EXPECT_GE(d.survivalChances, 1);
+        EXPECT_FALSE(d.levelInstruction.empty());
+        EXPECT_FALSE(d.isKillingIncluded);
+        EXPECT_FALSE(d.isObjecttiveIncluded);
+    }
+}
+
+// Through a mode the tracks grow longer, the clock tighter, the road narrower, the gaps and the stunt
+// count bigger and the chances fewer; never easier from one level to the next, and harder by the end.
+TEST(StuntLevels, DifficultyRisesThroughEachMode) {
+    for (int m = 0; m < kStuntModeCount; ++m) {
+        SCOPED_TRACE("mode " + std::to_string(m) + "\n" + Table(m));
+        for (int l = 1; l < StuntLevelCount(m); ++l) {
+            SCOPED_TRACE("level " + std::to_string(l + 1));
+            const Difficulty before = DifficultyOf({m, l - 1});
+            const Difficulty now = DifficultyOf({m, l});
+            EXPECT_GE(now.length, before.length);
+            EXPECT_LE(now.slack, before.slack + 0.01f);
+            EXPECT_LE(now.narrowest, before.narrowest);
+            EXPECT_GE(now.longestGap, before.longestGap);
+            EXPECT_GE(now.stunts, before.stunts);
+            EXPECT_LE(now.chances, before.chances);
+        }
+        const Difficulty first = DifficultyOf({m, 0});
+        const Difficulty last = DifficultyOf({m, StuntLevelCount(m) - 1});
+        EXPECT_GE(last.length, first.length * 1.3f);
+        EXPECT_LE(last.slack, first.slack - 0.1f);
+        EXPECT_GT(last.stunts, first.stunts);
+        if (m != 3) {
+            // A race's gaps stay small: the field jumps together.
+            EXPECT_GT(last.longestGap, first.longestGap);
+        }
+        EXPECT_LT(last.narrowest, first.narrowest);
+    }
+}
+
+// A level's layout: its pieces in order, each with the way it turns. Two levels with the same layout
+// would play alike whatever their lengths.
+std::string Layout(const TrackDescription& d) {
+    std::string layout;
+    for (const TrackPiece& p : d.pieces) {
+        std::visit(
+            [&](const auto& shape) {
+                using T = std::decay_t<decltype(shape)>;
+                if constexpr (std::is_same_v<T, Straight>) {
+                    layout += "S";
+                } else if constexpr (std::is_same_v<T, Curve>) {
+                    layout += shape.angleDeg >= 0 ? "R" : "L";
+                } else if constexpr (std::is_same_v<T, Slope>) {
+                    layout += shape.rise >= 0 ? "/" : "\\";
+                } else if constexpr (std::is_same_v<T, Kicker>) {
+                    layout += "K";
+                } else if constexpr (std::is_same_v<T, MegaRamp>) {
+                    layout += "M";
+                } else if constexpr (std::is_same_v<T, Loop>) {
+                    layout += shape.side >= 0 ? "O" : "o";
+                } else if constexpr (std::is_same_v<T, Spiral>) {
+                    layout += shape.turns >= 0 ? "@" : "&";
+                } else if constexpr (std::is_same_v<T, Gap>) {
+                    layout += "_";
+                } else if constexpr (std::is_same_v<T, Narrow>) {
+                    layout += "n";
+                } else if constexpr (std::is_same_v<T, Hurdle>) {
+                    layout += "h";
+                }
+            },
+            p.shape);
+    }
+    return layout;
+}
+
+TEST(StuntLevels, NoTwoLevelsAreAlike) {
+    const std::vector<LevelRef> all = AllLevels();
+    for (std::size_t a = 0; a < all.size(); ++a) {
+        for (std::size_t b = a + 1; b < all.size(); ++b) {
+            const TrackDescription& x = Data(all[a]).track;
+            const TrackDescription& y = Data(all[b]).track;
+            EXPECT_NE(Layout(x), Layout(y)) << Name(all[a]) << " and " << Name(all[b]) << " share a layout";
+            // And where they end up: the same layout bent the same way would finish at the same place.
+            const BuiltTrack& tx = Built(all[a]);
+            const BuiltTrack& ty = Built(all[b]);
+            EXPECT_GT(Vector3::Distance(tx.end.position - x.start.position, ty.end.position - y.start.position), 5.0f)
+                << Name(all[a]) << " and " << Name(all[b]) << " end at the same place";
         }
     }
 }
 
-TEST(StuntLevels, FirstLevelsAreTheEasiest) {
-    const auto stunts = [](const TrackDescription& d) {
-        return Count<Kicker>(d) + Count<Loop>(d) + Count<Spiral>(d) + Count<MegaRamp>(d) + Count<Hurdle>(d);
-    };
-    for (int m = 0; m < kStuntModeCount; ++m) {
-        SCOPED_TRACE("mode " + std::to_string(m));
-        const TrackDescription& first = StuntLevel(m, 0).track;
-        for (int l = 1; l < StuntLevelCount(m); ++l) {
-            EXPECT_LE(stunts(first), stunts(StuntLevel(m, l).track));
-            EXPECT_LE(Built({m, 0}).driveSeconds, Built({m, l}).driveSeconds);
+// No road runs through another: points of the line far apart along it are far apart in space too,
+// except a loop's own decks; and ground-level roads stay on the ground the level lays under them.
+TEST(StuntLevels, RoadsNeverRunIntoEachOther) {
+    for (const LevelRef& r : AllLevels()) {
+        SCOPED_TRACE(Name(r));
+        const StuntLevelData& data = Data(r);
+        const BuiltTrack& t = Built(r);
+        const std::vector<RacingLinePoint>& line = t.racingLine;
+        bool reported = false;
+        for (std::size_t i = 0; i < line.size() && !reported; i += 2) {
+            const RacingLinePoint& p = line[i];
+            if (!data.track.fallCatcher) {
+                EXPECT_LT(std::max(std::fabs(p.position.x), std::fabs(p.position.z)), 1400.0f)
+                    << "off the ground at " << p.distance;
+            }
+            for (std::size_t j = i + 1; j < line.size() && !reported; j += 2) {
+                const RacingLinePoint& q = line[j];
+                if (q.distance - p.distance < 60.0f || p.kind == PieceKind::Loop || q.kind == PieceKind::Loop) {
+                    continue;
+                }
+                const Vector3 d = q.position - p.position;
+                const float across = std::sqrt(d.x * d.x + d.z * d.z);
+                // A loop's exit road runs beside its entry, edge to edge; roads that overlap have met.
+                if (std::fabs(d.y) < 6.0f && across < p.halfWidth + q.halfWidth) {
+                    ADD_FAILURE() << "the road at " << p.distance << " m (piece " << p.piece
+                                  << ") runs into the road at " << q.distance << " m (piece " << q.piece << "), "
+                                  << across << " m apart across and " << std::fabs(d.y) << " m in height";
+                    reported = true;
+                }
+            }
         }
     }
 }
 
 TEST(StuntLevels, ModesHaveTheirOwnCharacter) {
-    for (int l = 0; l < kLevelsPerMode; ++l) {
-        SCOPED_TRACE("level " + std::to_string(l + 1));
-        const auto heights = [](const BuiltTrack& t, float& lo, float& hi) {
-            lo = 1e9f;
-            hi = -1e9f;
-            for (const RacingLinePoint& p : t.racingLine) {
-                lo = std::min(lo, p.position.y);
-                hi = std::max(hi, p.position.y);
-            }
-        };
+    const auto heights = [](const BuiltTrack& t, float& lo, float& hi) {
+        lo = 1e9f;
+        hi = -1e9f;
+        for (const RacingLinePoint& p : t.racingLine) {
+            lo = std::min(lo, p.position.y);
+            hi = std::max(hi, p.position.y);
+        }
+    };
+    for (const LevelRef& r : AllLevels()) {
+        SCOPED_TRACE(Name(r));
+        const StuntLevelData& data = Data(r);
+        const BuiltTrack& t = Built(r);
         float lo = 0;
         float hi = 0;
-
-        // GT: a ground-level course of some 600 to 900 metres.
-        const BuiltTrack& gt = Built({0, l});
-        heights(gt, lo, hi);
-        EXPECT_LT(lo, StuntLevel(0, l).track.groundHeight + 1.0f);
-        EXPECT_LT(hi, 30.0f);
-        EXPECT_GE(gt.finishDistance, 600.0f);
-        EXPECT_LE(gt.finishDistance, 950.0f);
-
-        // Mega ramp: a drop of 30 m or more and a jump of 40 m or more.
-        const TrackDescription& mega = StuntLevel(1, l).track;
-        float biggestDrop = 0.0f;
-        for (const TrackPiece& p : mega.pieces) {
-            if (const auto* ramp = std::get_if<MegaRamp>(&p.shape)) {
-                biggestDrop = std::max(biggestDrop, ramp->dropHeight);
+        heights(t, lo, hi);
+        switch (PlayedIn(r)) {
+        case 0:
+            // GT: a ground-level course of some 600 metres to a mile, never climbing far.
+            EXPECT_LT(lo, data.track.groundHeight + 1.0f);
+            EXPECT_LT(hi, 40.0f);
+            EXPECT_GE(t.finishDistance, 600.0f);
+            EXPECT_LE(t.finishDistance, 1700.0f);
+            break;
+        case 1: {
+            // Mega ramp: a drop of 30 m or more and a jump of 40 m or more.
+            float biggestDrop = 0.0f;
+            for (const TrackPiece& p : data.track.pieces) {
+                if (const auto* ramp = std::get_if<MegaRamp>(&p.shape)) {
+                    biggestDrop = std::max(biggestDrop, ramp->dropHeight);
+                }
             }
+            EXPECT_GE(biggestDrop, 30.0f);
+            EXPECT_GE(DifficultyOf(r).longestGap, 40.0f);
+            EXPECT_TRUE(data.track.fallCatcher);
+            break;
         }
-        EXPECT_GE(biggestDrop, 30.0f);
-        float longest = 0.0f;
-        for (const TrackJump& j : Built({1, l}).jumps) {
-            longest = std::max(longest, j.gapLength);
+        case 2:
+            // Impossible: floating in the sky, narrow stretches over dead zones, hurdles and gaps.
+            EXPECT_GE(lo - data.track.groundHeight, 100.0f);
+            EXPECT_FALSE(data.track.supports);
+            EXPECT_TRUE(data.track.fallCatcher);
+            if (r.mode != kSpecialMode) {
+                EXPECT_GE(Count<Narrow>(data.track), 1);
+                EXPECT_GE(Count<Hurdle>(data.track), 1);
+                EXPECT_GT(MarkersOf(t, MarkerKind::DeadZone).size(),
+                          static_cast<std::size_t>(Count<Narrow>(data.track)));
+            }
+            EXPECT_GE(Count<Gap>(data.track), 1);
+            break;
+        case 3:
+            // Multiplayer: wide walled road and a grid for its rivals.
+            EXPECT_GE(data.track.roadWidth, 12.0f);
+            EXPECT_TRUE(data.track.walls);
+            EXPECT_GE(data.rivals, 3);
+            EXPECT_LE(data.rivals, 5);
+            break;
         }
-        EXPECT_GE(longest, 40.0f);
-        EXPECT_TRUE(mega.fallCatcher);
-
-        // Impossible: floating in the sky, narrow stretches over dead zones, hurdles and gaps.
-        const TrackDescription& sky = StuntLevel(2, l).track;
-        const BuiltTrack& impossible = Built({2, l});
-        heights(impossible, lo, hi);
-        EXPECT_GE(lo - sky.groundHeight, 100.0f);
-        EXPECT_FALSE(sky.supports);
-        EXPECT_TRUE(sky.fallCatcher);
-        EXPECT_GE(Count<Narrow>(sky), 1);
-        EXPECT_GE(Count<Hurdle>(sky), 1);
-        EXPECT_GE(Count<Gap>(sky), 1);
-        EXPECT_GT(MarkersOf(impossible, MarkerKind::DeadZone).size(), static_cast<std::size_t>(Count<Narrow>(sky)));
-
-        // Multiplayer: wide walled road and a grid for its rivals.
-        const StuntLevelData& race = StuntLevel(3, l);
-        EXPECT_GE(race.track.roadWidth, 12.0f);
-        EXPECT_TRUE(race.track.walls);
-        EXPECT_GE(race.rivals, 3);
-        EXPECT_LE(race.rivals, 5);
     }
 }
 
@@ -423,22 +608,41 @@ float LapSeconds(const BuiltTrack& t, float pace) {
 
 TEST(StuntLevels, RivalsGetFasterThroughTheRaces) {
     float previous = 0.0f;
-    for (int l = 0; l < kLevelsPerMode; ++l) {
-        SCOPED_TRACE("level " + std::to_string(l + 1));
-        const StuntLevelData& race = StuntLevel(3, l);
-        EXPECT_GT(race.rivalPace, previous);
+    int previousRivals = 0;
+    std::vector<LevelRef> races;
+    for (int l = 0; l < StuntLevelCount(3); ++l) {
+        races.push_back({3, l});
+    }
+    for (const LevelRef& r : AllLevels()) {
+        if (r.mode == kSpecialMode && PlayedIn(r) == 3) {
+            races.push_back(r);
+        }
+    }
+    float previousMargin = 1.0f;
+    for (const LevelRef& r : races) {
+        SCOPED_TRACE(Name(r));
+        const StuntLevelData& race = Data(r);
         EXPECT_LE(race.rivalPace, 1.0f);
-        previous = race.rivalPace;
         EXPECT_FALSE(race.isTimeBased);
-        const BuiltTrack& t = Built({3, l});
+        const BuiltTrack& t = Built(r);
         const float clean = LapSeconds(t, 1.0f);
         const float rivals = LapSeconds(t, race.rivalPace);
+        // What the rivals give away to a clean drive, as a share of it: less with every race.
+        const float margin = (rivals - clean) / clean;
         // The player starts at the back of the grid, a couple of rows behind.
         const float gridDeficit = 3.0f;
-        if (l == 0) {
+        if (r.mode != kSpecialMode) {
+            EXPECT_GT(race.rivalPace, previous);
+            EXPECT_GE(race.rivals, previousRivals);
+            EXPECT_LT(margin, previousMargin);
+            previous = race.rivalPace;
+            previousRivals = race.rivals;
+            previousMargin = margin;
+        }
+        if (r.mode != kSpecialMode && r.level == 0) {
             EXPECT_GT(rivals, clean + gridDeficit) << "a clean drive must win the first race";
-        } else {
-            EXPECT_LT(rivals, clean + gridDeficit + 0.05f * clean) << "later races are won with nitro";
+        } else if (r.mode == kSpecialMode || 2 * r.level >= StuntLevelCount(3)) {
+            EXPECT_LT(rivals, clean + gridDeficit + 0.05f * clean) << "the later races are won with nitro";
         }
         // And the line gives the nitro somewhere to pay.
         EXPECT_TRUE(

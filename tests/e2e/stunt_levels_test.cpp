@@ -1,7 +1,9 @@
-#include "e2e/game_run.hpp"
-
 #include "content/stunt_levels.hpp"
+
+#include "content/vehicles.hpp"
 #include "platform/io/file_io.hpp"
+
+#include "e2e/game_run.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -32,22 +34,26 @@ const ModeInfo kModes[] = {
 
 struct LevelCase {
     int mode;
-    int level; // 0-based
+    int level;   // 0-based
+    int vehicle; // 1-based, as --vehicle takes it
 };
 
 class ShippedLevel : public ::testing::TestWithParam<LevelCase> {};
 
-// The autopilot wins every shipped level, headless, from a first start, inside the level's time.
+// The autopilot wins every shipped level, headless, from a first start, inside the level's time, in the
+// garage's first car and in its last.
 TEST_P(ShippedLevel, IsWonByTheAutopilot) {
     const LevelCase c = GetParam();
     const ModeInfo& mode = kModes[c.mode];
     const StuntLevelData& data = StuntLevel(c.mode, c.level);
-    // The intro, the instruction and the panels come on top of the drive; a race is not timed.
-    const int seconds = (data.isTimeBased ? data.timeInSeconds : 150) + 25;
+    // The intro, the instruction and the panels come on top of the drive. A race is not timed, but its
+    // budget is the same one and a half drives.
+    const int seconds = data.timeInSeconds + 25;
     DataFolder folder;
-    const GameRun run = RunGame({"--headless", "--autoplay", "--seed", "7", "--mode", std::to_string(c.mode),
-                                 "--scene", mode.scene, "--level", std::to_string(c.level + 1), "--seconds",
-                                 std::to_string(seconds), "--data-dir", folder.path().string()});
+    const GameRun run =
+        RunGame({"--headless", "--autoplay", "--seed", "7", "--mode", std::to_string(c.mode), "--scene", mode.scene,
+                 "--level", std::to_string(c.level + 1), "--vehicle", std::to_string(c.vehicle), "--seconds",
+                 std::to_string(seconds), "--data-dir", folder.path().string()});
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     const auto events = EventNames(folder.path() / "analytics.jsonl");
     const std::string prefix = mode.prefix + std::to_string(c.level + 1);
@@ -55,9 +61,8 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
     const std::string won = last ? mode.modeCompleted : prefix + "_completed";
     ASSERT_FALSE(events.empty()) << run.output;
     EXPECT_EQ(events.front(), prefix + "_started");
-    const auto first = std::find_if(events.begin(), events.end(), [&](const std::string& e) {
-        return e == won || e == prefix + "_failed";
-    });
+    const auto first = std::find_if(events.begin(), events.end(),
+                                    [&](const std::string& e) { return e == won || e == prefix + "_failed"; });
     ASSERT_NE(first, events.end()) << "the level never ended\n" << run.output;
     EXPECT_EQ(*first, won) << "the first attempt was lost\n" << run.output;
     // The chase camera shows the car the whole drive: never buried in a ramp or behind a loop's deck.
@@ -68,22 +73,24 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
     const auto next = std::find_if(first + 1, events.end(), [](const std::string& e) {
         return e.size() > 8 && e.compare(e.size() - 8, 8, "_started") == 0;
     });
-    EXPECT_EQ(std::count_if(events.begin(), next,
-                            [&](const std::string& e) { return e == won || e == prefix + "_failed"; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(events.begin(), next, [&](const std::string& e) { return e == won || e == prefix + "_failed"; }),
+        1);
 
     // What the autoplay saw of the first level, up to its outcome.
     const std::string seen = run.output.substr(0, run.output.find("autoplay: level "));
-    EXPECT_EQ(seen.find("autoplay: the car crashed"), std::string::npos) << "a clean drive has no death\n" << run.output;
+    EXPECT_EQ(seen.find("autoplay: the car crashed"), std::string::npos) << "a clean drive has no death\n"
+                                                                         << run.output;
     const std::regex caption(R"re(stunt camera in slow motion, voice-over "(AMAZING!|IMPRESSIVE!|ROCK ON!)")re");
     EXPECT_TRUE(std::regex_search(seen, caption)) << "a caption appears at a stunt\n" << run.output;
     EXPECT_NE(seen.find("autoplay: finish camera VictoryCam1 (victory)"), std::string::npos) << run.output;
 
     std::smatch outcome;
-    ASSERT_TRUE(std::regex_search(run.output, outcome,
-                                  std::regex(R"(autoplay: level (won|lost); paid (-?\d+) coins( \(the reward doubled by a video\))?; )"
-                                             R"(clock (\S*)( : (\d+))?; )"
-                                             R"(coins picked (\d+) of (\d+); counter (\d+); deaths (\d+))")))
+    ASSERT_TRUE(std::regex_search(
+        run.output, outcome,
+        std::regex(R"(autoplay: level (won|lost); paid (-?\d+) coins( \(the reward doubled by a video\))?; )"
+                   R"(clock (\S*)( : (\d+))?; )"
+                   R"(coins picked (\d+) of (\d+); counter (\d+); deaths (\d+))")))
         << run.output;
     EXPECT_EQ(outcome[1], "won");
     const int paid = std::stoi(outcome[2]);
@@ -113,11 +120,24 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
     }
 }
 
+// Every level in the first car and in the last. Under the sanitizers, which look for faults of memory
+// rather than of driving and run several times slower, the last car drives each mode's first and last
+// level only; the release run drives it everywhere.
 std::vector<LevelCase> AllLevels() {
+    const int lastVehicle = static_cast<int>(Vehicles().size());
     std::vector<LevelCase> cases;
     for (int mode = 0; mode < 4; ++mode) {
-        for (int level = 0; level < StuntLevelCount(mode); ++level) {
-            cases.push_back({mode, level});
+        const int levels = StuntLevelCount(mode);
+        for (int level = 0; level < levels; ++level) {
+            cases.push_back({mode, level, 1});
+        }
+        for (int level = 0; level < levels; ++level) {
+#ifdef TOLVA_SANITIZED
+            if (level != 0 && level != levels - 1) {
+                continue;
+            }
+#endif
+            cases.push_back({mode, level, lastVehicle});
         }
     }
     return cases;
@@ -126,7 +146,7 @@ std::vector<LevelCase> AllLevels() {
 INSTANTIATE_TEST_SUITE_P(AllModes, ShippedLevel, ::testing::ValuesIn(AllLevels()),
                          [](const ::testing::TestParamInfo<LevelCase>& p) {
                              return std::string(kModes[p.param.mode].scene) + "_Level" +
-                                    std::to_string(p.param.level + 1);
+                                    std::to_string(p.param.level + 1) + "_Vehicle" + std::to_string(p.param.vehicle);
                          });
 
 } // namespace
