@@ -151,7 +151,7 @@ const std::vector<VehicleSpec>& Vehicles() {
          SoundBank::kEngineV8},
         {"PHANTOM X", 92, 92, 94, 22000, Color::FromBytes(0, 190, 170), 0, BodyStyle::Buggy, 0.42f, 1.45f,
          SoundBank::kEngineBuggy},
-        {"CYCLONE R", 100, 100, 100, 30000, Color::FromBytes(255, 112, 24), 8, BodyStyle::Prototype, 0.35f, 1.2f,
+        {"CYCLONE R", 100, 100, 100, 27000, Color::FromBytes(255, 112, 24), 8, BodyStyle::Prototype, 0.35f, 1.2f,
          SoundBank::kEngineV12},
     };
     return vehicles;
