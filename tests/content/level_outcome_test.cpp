@@ -1,3 +1,4 @@
+#include "content/racing_line.hpp"
 #include "content/stunt_levels.hpp"
 #include "platform/graphics/light.hpp"
 #include "content/vehicles.hpp"
@@ -29,6 +30,18 @@
 namespace tolva {
 namespace {
 
+// The analytics events a level wrote, in order.
+std::vector<std::string> AnalyticsEvents(const test::TestWorld& world) {
+    std::vector<std::string> names;
+    std::istringstream lines(ReadFile(world.dataDir() / "analytics.jsonl").value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            names.push_back(nlohmann::json::parse(line).at("event"));
+        }
+    }
+    return names;
+}
+
 // How the player loses the first level of a mode.
 enum class HowLost { HeldStill, SteeredOff, BehindTheRivals };
 
@@ -46,16 +59,7 @@ protected:
         Input::ClearAxisOverride("Horizontal");
     }
 
-    std::vector<std::string> EventNames() const {
-        std::vector<std::string> names;
-        std::istringstream lines(ReadFile(world.dataDir() / "analytics.jsonl").value_or(""));
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.empty()) {
-                names.push_back(nlohmann::json::parse(line).at("event"));
-            }
-        }
-        return names;
-    }
+    std::vector<std::string> EventNames() const { return AnalyticsEvents(world); }
 
     static void Place(GameObject& car, const Vector3& position, const Quaternion& rotation) {
         car.transform()->SetPositionAndRotation(position, rotation);
@@ -161,6 +165,93 @@ INSTANTIATE_TEST_SUITE_P(
                       LossCase{"ImpossibleOffTheRoad", 2, HowLost::SteeredOff, "impossible_level_1_failed"},
                       LossCase{"RaceBehindTheRivals", 3, HowLost::BehindTheRivals, "multiplayer_level_1_failed"}),
     [](const ::testing::TestParamInfo<LossCase>& p) { return std::string(p.param.name); });
+
+// A shipped level; `event` is a special event level's index, or -1 for the mode's level `level`.
+struct ShippedLevelCase {
+    int mode;
+    int level;
+    int event;
+};
+
+class OffTheTrackTest : public ::testing::TestWithParam<ShippedLevelCase>, public test::ShippedLevelFixture {
+protected:
+    void TearDown() override { Input::ClearAxisOverride("Vertical"); }
+
+    // Drives the car off the side of the road: beside it, past any wall, heading away at speed.
+    void DriveOff(float along) {
+        const RacingLine* line = FindObjectOfType<RacingLine>();
+        ASSERT_NE(line, nullptr);
+        const RacingLinePoint* at = &line->points.front();
+        for (const RacingLinePoint& p : line->points) {
+            if (!p.airborne && p.kind == PieceKind::Straight && p.distance >= along) {
+                at = &p;
+                break;
+            }
+        }
+        const Transform* frame = line->transform();
+        const Vector3 right = frame->TransformDirection(at->right);
+        const Vector3 beside = frame->TransformPoint(at->position) + right * (at->halfWidth + 6.0f) + Vector3::up();
+        car()->transform()->SetPositionAndRotation(beside, Quaternion::LookRotation(right, Vector3::up()));
+        auto* body = car()->GetComponent<Rigidbody>();
+        body->SetVelocity(right * 12.0f);
+        body->SetAngularVelocity(Vector3::zero());
+        Input::SetAxisOverride("Vertical", 1.0f);
+    }
+};
+
+// Every shipped level catches a car that leaves it, within seconds, at the cost of a chance, and the
+// drive off the track one more time than the level allows loses it: paid and logged once.
+TEST_P(OffTheTrackTest, IsLostWhenTheCarLeavesTheTrackOnceMoreThanItsChancesAllow) {
+    const ShippedLevelCase c = GetParam();
+    GameManager::Instance().selectedSpecialLevel = c.event;
+    const StuntLevelData& data =
+        c.event >= 0 ? SpecialLevels()[static_cast<std::size_t>(c.event)].level : StuntLevel(c.mode, c.level);
+    StartLevel(c.mode, c.level);
+    const int before = SaveData::Instance().Coins;
+    for (int drive = 0; drive <= data.survivalChances; ++drive) {
+        SCOPED_TRACE("drive off " + std::to_string(drive + 1));
+        ASSERT_TRUE(world.StepUntil([this] { return InPlay(); }, 60 * 8)) << "the car never came back";
+        // Along the road from the start each time, so no checkpoint moves the respawn point.
+        DriveOff(40.0f + 25.0f * static_cast<float>(drive));
+        ASSERT_TRUE(world.StepUntil([this] { return !InPlay(); }, 60 * 6)) << "nothing caught the car";
+        EXPECT_EQ(level()->deadCount, std::min(drive + 1, data.survivalChances));
+        Input::ClearAxisOverride("Vertical");
+    }
+    ASSERT_TRUE(world.StepUntil([this] { return level()->IsLevelOver(); }, 60 * 3));
+    EXPECT_FALSE(level()->IsLevelWon());
+    EXPECT_EQ(level()->deadCount, data.survivalChances);
+    world.StepSeconds(5.0);
+    EXPECT_GE(SaveData::Instance().Coins - before, data.loseReward);
+    const std::vector<std::string> events = AnalyticsEvents(world);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.find("_failed") != std::string::npos; }),
+              1);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.find("_completed") != std::string::npos; }),
+              0);
+}
+
+std::vector<ShippedLevelCase> EveryShippedLevel() {
+    std::vector<ShippedLevelCase> cases;
+    for (int m = 0; m < kStuntModeCount; ++m) {
+        for (int l = 0; l < StuntLevelCount(m); ++l) {
+            cases.push_back({m, l, -1});
+        }
+    }
+    for (int e = 0; e < static_cast<int>(SpecialLevels().size()); ++e) {
+        cases.push_back({SpecialLevels()[static_cast<std::size_t>(e)].mode, 0, e});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryShippedLevel, OffTheTrackTest, ::testing::ValuesIn(EveryShippedLevel()),
+                         [](const ::testing::TestParamInfo<ShippedLevelCase>& p) {
+                             if (p.param.event >= 0) {
+                                 return "Event" + std::to_string(p.param.event + 1);
+                             }
+                             return std::string(SceneName(SceneForMode(p.param.mode))) + "_Level" +
+                                    std::to_string(p.param.level + 1);
+                         });
 
 class LevelFurnitureTest : public ::testing::Test, public test::ShippedLevelFixture {};
 

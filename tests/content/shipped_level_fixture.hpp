@@ -61,10 +61,10 @@ public:
                Time::timeScale() > 0.0f && rescue != nullptr && IsPressable(*rescue);
     }
 
-    // Starts the mode's first level and answers its opening panels as a player would.
-    void StartLevel(int mode) {
+    // Starts a level of the mode (its first unless told) and answers its opening panels as a player would.
+    void StartLevel(int mode, int levelIndex = 0) {
         GameManager::Instance().currentMode = mode;
-        GameManager::Instance().selectedLevel = 0;
+        GameManager::Instance().selectedLevel = levelIndex;
         RegisterGameScenes();
         world.engine().StartScene(std::string(SceneName(SceneForMode(mode))));
         const bool playing = world.StepUntil(
