@@ -1,5 +1,6 @@
 #include "content/stunt_levels.hpp"
 
+#include "content/track_builder.hpp"
 #include "content/vehicles.hpp"
 #include "platform/io/file_io.hpp"
 
@@ -46,9 +47,16 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
     const LevelCase c = GetParam();
     const ModeInfo& mode = kModes[c.mode];
     const StuntLevelData& data = StuntLevel(c.mode, c.level);
-    // The intro, the instruction and the panels come on top of the drive. A race is not timed, but its
-    // budget is the same one and a half drives.
-    const int seconds = data.timeInSeconds + 25;
+    // Long enough for the intro, the drive along the racing line at its speeds with the stunt cameras'
+    // slow motion, and the finish's panels, with some slack, and no longer: the run ends soon after the
+    // outcome, which keeps the sanitizer job's time down. A level the autopilot drives much slower than
+    // its line never ends here, and a time-based level is lost on the clock well after this.
+    const BuiltTrack track = BuildTrack(data.track);
+    const float slowMotion = kCameraVolumeGameSeconds / kCameraVolumeTimeScale - kCameraVolumeGameSeconds;
+    const int cameras =
+        static_cast<int>(std::count_if(track.markers.begin(), track.markers.end(),
+                                       [](const TrackMarker& m) { return m.kind == MarkerKind::CameraAngle; }));
+    const int seconds = static_cast<int>(std::ceil(track.driveSeconds + static_cast<float>(cameras) * slowMotion)) + 20;
     DataFolder folder;
     const GameRun run =
         RunGame({"--headless", "--autoplay", "--seed", "7", "--mode", std::to_string(c.mode), "--scene", mode.scene,
@@ -121,8 +129,8 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
 }
 
 // Every level in the first car and in the last. Under the sanitizers, which look for faults of memory
-// rather than of driving and run several times slower, the last car drives each mode's first and last
-// level only; the release run drives it everywhere.
+// rather than of driving and run several times slower, the last car drives each mode's last level
+// only; the release run drives it everywhere.
 std::vector<LevelCase> AllLevels() {
     const int lastVehicle = static_cast<int>(Vehicles().size());
     std::vector<LevelCase> cases;
@@ -133,7 +141,7 @@ std::vector<LevelCase> AllLevels() {
         }
         for (int level = 0; level < levels; ++level) {
 #ifdef TOLVA_SANITIZED
-            if (level != 0 && level != levels - 1) {
+            if (level != levels - 1) {
                 continue;
             }
 #endif
