@@ -26,8 +26,9 @@ void ViewWatch::Frame() {
     ++m_hidden;
     if (m_hiddenSince < 0.0) {
         m_hiddenSince = now;
+        const Tolva_GameController* level = Tolva_GameController::instance.get();
         Debug::Log("view: the car is out of sight at " + FormatFixed(Time::realtimeSinceStartup(), 1) + " s" +
-                   WhereOnTheLine(*level));
+                   (level != nullptr ? WhereOnTheLine(*level) : std::string()));
     }
     m_longest = std::max(m_longest, now - m_hiddenSince + Time::unscaledDeltaTime());
 }
