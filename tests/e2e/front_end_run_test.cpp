@@ -90,9 +90,13 @@ TEST(FrontEndRun, PlaysThroughTheScreensIntoLevelsOfTwoModesEachCountedAgainstIt
         const int won = static_cast<int>(wonLevels[m].size());
         modesWon += won > 0 ? 1 : 0;
         unlocked += counter - 1;
-        // A mode's counter moves with its own wins only (the last level's win opens nothing more).
+        // A mode's counter moves with its own wins only (the last level's win opens nothing more). The
+        // save is written at the win, its event a moment later: a win in the run's last seconds may be
+        // counted with its event still on its way.
         const bool wonLast = wonLevels[m].count(kModes[m].modeCompleted) > 0;
-        EXPECT_EQ(counter, 1 + won - (wonLast ? 1 : 0)) << kModes[m].counter;
+        const int logged = 1 + won - (wonLast ? 1 : 0);
+        EXPECT_GE(counter, logged) << kModes[m].counter;
+        EXPECT_LE(counter, logged + 1) << kModes[m].counter;
     }
     EXPECT_GE(modesWon, 2) << run.output.substr(run.output.size() - std::min<std::size_t>(run.output.size(), 4000));
     EXPECT_GE(unlocked, 3);

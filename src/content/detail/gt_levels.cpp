@@ -46,7 +46,7 @@ std::vector<StuntLevelData> GtLevels() {
         One({Straight{70}, {.coins = 3, .nitro = true}}),
     });
     levels.push_back(
-        Rules(l2, 330, 55, 3, 92, "Hold your speed into the loop, then fly the gap. No nitro before the loop!"));
+        Rules(l2, 330, 55, 3, 94, "Hold your speed into the loop, then fly the gap. No nitro before the loop!"));
 
     TrackDescription l3 = track(3, 10.0f);
     l3.pieces = Join({
@@ -63,7 +63,7 @@ std::vector<StuntLevelData> GtLevels() {
         One({Curve{90, 45, 10}, {.coins = 2}}),
         One({Straight{70}, {.coins = 3, .checkpoint = true, .nitro = true}}),
     });
-    levels.push_back(Rules(l3, 420, 70, 3, 112, "Loop, spiral, jump: keep it clean and beat the clock."));
+    levels.push_back(Rules(l3, 420, 70, 3, 114, "Loop, spiral, jump: keep it clean and beat the clock."));
 
     TrackDescription l4 = track(4, 9.5f);
     l4.pieces = Join({
@@ -81,7 +81,7 @@ std::vector<StuntLevelData> GtLevels() {
         Jump(15, 16, 3),
         One({Straight{125}, {.coins = 3, .nitro = true}}),
     });
-    levels.push_back(Rules(l4, 500, 80, 3, 94, "A narrower road now. Fly the gap first, then the loop."));
+    levels.push_back(Rules(l4, 500, 80, 3, 96, "A narrower road now. Fly the gap first, then the loop."));
 
     TrackDescription l5 = track(5, 9.5f);
     l5.pieces = Join({
@@ -137,7 +137,7 @@ std::vector<StuntLevelData> GtLevels() {
         One({Curve{90, 50, 8}, {.coins = 2}}),
         One({Straight{210}, {.coins = 3, .nitro = true}}),
     });
-    levels.push_back(Rules(l7, 750, 125, 2, 97, "A double loop! Keep the throttle steady all the way through."));
+    levels.push_back(Rules(l7, 750, 125, 2, 99, "A double loop! Keep the throttle steady all the way through."));
 
     TrackDescription l8 = track(8, 8.5f);
     l8.pieces = Join({
@@ -155,7 +155,7 @@ std::vector<StuntLevelData> GtLevels() {
         One({Curve{-90, 45, 10}}),
         One({Straight{120}, {.coins = 3, .nitro = true}}),
     });
-    levels.push_back(Rules(l8, 850, 140, 2, 116, "Spiral, jump, loop: the whole set on a narrow road."));
+    levels.push_back(Rules(l8, 850, 140, 2, 117, "Spiral, jump, loop: the whole set on a narrow road."));
 
     TrackDescription l9 = track(9, 8.5f);
     l9.pieces = Join({
@@ -176,7 +176,7 @@ std::vector<StuntLevelData> GtLevels() {
         One({Curve{90, 50, 8}}),
         One({Straight{110}, {.coins = 3, .nitro = true}}),
     });
-    levels.push_back(Rules(l9, 950, 155, 2, 121, "The longest jump yet, off a ramp on the hill. Flat out!"));
+    levels.push_back(Rules(l9, 950, 155, 2, 122, "The longest jump yet, off a ramp on the hill. Flat out!"));
 
     TrackDescription l10 = track(10, 8.0f);
     l10.pieces = Join({
@@ -197,7 +197,7 @@ std::vector<StuntLevelData> GtLevels() {
         One({Curve{-90, 45, 10}, {.coins = 2}}),
         One({Straight{110}, {.coins = 3, .nitro = true}}),
     });
-    levels.push_back(Rules(l10, 1080, 170, 2, 122, "Loop into a jump with no time to breathe. Eyes on the road!"));
+    levels.push_back(Rules(l10, 1080, 170, 2, 123, "Loop into a jump with no time to breathe. Eyes on the road!"));
 
     TrackDescription l11 = track(11, 8.0f);
     l11.pieces = Join({
@@ -220,7 +220,7 @@ std::vector<StuntLevelData> GtLevels() {
         One({Curve{90, 45, 10}}),
         One({Straight{110}, {.coins = 3, .nitro = true}}),
     });
-    levels.push_back(Rules(l11, 1220, 185, 2, 128, "Two loops, a long jump and a spiral on the narrowest road."));
+    levels.push_back(Rules(l11, 1220, 185, 2, 129, "Two loops, a long jump and a spiral on the narrowest road."));
 
     TrackDescription l12 = track(12, 8.0f);
     l12.pieces = Join({
@@ -242,7 +242,7 @@ std::vector<StuntLevelData> GtLevels() {
         One({Curve{-90, 45, 10}, {.coins = 2}}),
         One({Straight{230}, {.coins = 3, .nitro = true}}),
     });
-    levels.push_back(Rules(l12, 1400, 200, 2, 127, "The GT final: every stunt in the book, and the clock is tight."));
+    levels.push_back(Rules(l12, 1400, 200, 2, 128, "The GT final: every stunt in the book, and the clock is tight."));
     for (StuntLevelData& level : levels) {
         level.scenery = kGtScenery;
     }

@@ -55,7 +55,7 @@ std::vector<StuntLevelData> MegaLevels() {
         Jump(20, 40, 5, 2),
         One({Straight{110}, {.coins = 2}}),
     });
-    levels.push_back(Rules(l3, 480, 80, 3, 103, "Two big jumps. Hit each kicker straight and at speed."));
+    levels.push_back(Rules(l3, 480, 80, 3, 102, "Two big jumps. Hit each kicker straight and at speed."));
 
     TrackDescription l4 = track(4, 90, 11.5f);
     l4.pieces = Join({
@@ -187,7 +187,7 @@ std::vector<StuntLevelData> MegaLevels() {
         One({Straight{180}, {.nitro = true}}),
     });
     levels.push_back(
-        Rules(l10, 1400, 200, 2, 117, "The mega final: the tallest tower and the longest gap in the game."));
+        Rules(l10, 1400, 200, 2, 118, "The mega final: the tallest tower and the longest gap in the game."));
     for (StuntLevelData& level : levels) {
         level.scenery = kMegaScenery;
     }

@@ -27,7 +27,7 @@ std::vector<StuntLevelData> RaceLevels() {
         One({Curve{90, 80, 8}}),
         One({Straight{300}, {.coins = 4, .nitro = true}}),
     });
-    levels.push_back(RaceRules(l1, 350, 60, 3, 0.80f, 97, "Beat the rivals to the finish line!"));
+    levels.push_back(RaceRules(l1, 350, 60, 3, 0.80f, 106, "Beat the rivals to the finish line!"));
 
     TrackDescription l2 = track(2, 3, 14);
     l2.pieces = Join({
@@ -41,7 +41,7 @@ std::vector<StuntLevelData> RaceLevels() {
         One({Curve{90, 70, 8}, {.coins = 2}}),
         One({Straight{360}, {.coins = 3, .nitro = true}}),
     });
-    levels.push_back(RaceRules(l2, 480, 80, 3, 0.85f, 97, "Three rivals who have been practising. Use your nitro!"));
+    levels.push_back(RaceRules(l2, 480, 80, 3, 0.85f, 105, "Three rivals who have been practising. Use your nitro!"));
 
     TrackDescription l3 = track(3, 4, 13.5f);
     l3.pieces = Join({
@@ -61,7 +61,7 @@ std::vector<StuntLevelData> RaceLevels() {
         One({Straight{153}, {.coins = 3, .nitro = true}}),
     });
     levels.push_back(
-        RaceRules(l3, 620, 100, 4, 0.89f, 113, "Four rivals now. Save your nitro for the long straights!"));
+        RaceRules(l3, 620, 100, 4, 0.89f, 120, "Four rivals now. Save your nitro for the long straights!"));
 
     TrackDescription l4 = track(4, 4, 13.5f);
     l4.pieces = Join({
@@ -77,7 +77,7 @@ std::vector<StuntLevelData> RaceLevels() {
         One({Straight{376}, {.coins = 3, .nitro = true}}),
     });
     levels.push_back(
-        RaceRules(l4, 770, 120, 4, 0.92f, 121, "Up the spiral and off the jump: the rivals will not wait."));
+        RaceRules(l4, 770, 120, 4, 0.92f, 126, "Up the spiral and off the jump: the rivals will not wait."));
 
     TrackDescription l5 = track(5, 5, 13);
     l5.pieces = Join({
@@ -94,7 +94,7 @@ std::vector<StuntLevelData> RaceLevels() {
         One({Curve{90, 70, 10}}),
         One({Straight{328}, {.coins = 4, .checkpoint = true, .nitro = true}}),
     });
-    levels.push_back(RaceRules(l5, 930, 140, 5, 0.94f, 135, "Five fast rivals. Only perfect nitro wins this one!"));
+    levels.push_back(RaceRules(l5, 930, 140, 5, 0.93f, 140, "Five fast rivals. Only perfect nitro wins this one!"));
 
     TrackDescription l6 = track(6, 5, 13);
     l6.pieces = Join({
@@ -113,7 +113,7 @@ std::vector<StuntLevelData> RaceLevels() {
         One({Straight{300}, {.coins = 4, .nitro = true}}),
     });
     levels.push_back(
-        RaceRules(l6, 1100, 160, 5, 0.95f, 121, "A hairpin, a loop and a jump, with five rivals on your tail."));
+        RaceRules(l6, 1100, 160, 5, 0.94f, 128, "A hairpin, a loop and a jump, with five rivals on your tail."));
 
     TrackDescription l7 = track(7, 5, 12.5f);
     l7.pieces = Join({
@@ -133,7 +133,7 @@ std::vector<StuntLevelData> RaceLevels() {
         One({Straight{300}, {.coins = 4, .nitro = true}}),
     });
     levels.push_back(
-        RaceRules(l7, 1300, 180, 5, 0.955f, 139, "Loop, jump, spiral: the longest race, and the rivals know it."));
+        RaceRules(l7, 1300, 180, 5, 0.945f, 146, "Loop, jump, spiral: the longest race, and the rivals know it."));
 
     TrackDescription l8 = track(8, 5, 12);
     l8.pieces = Join({
@@ -153,7 +153,7 @@ std::vector<StuntLevelData> RaceLevels() {
         One({Straight{320}, {.coins = 4, .nitro = true}}),
     });
     levels.push_back(
-        RaceRules(l8, 1550, 200, 5, 0.97f, 137, "The championship race. Every metre and every boost counts!"));
+        RaceRules(l8, 1550, 200, 5, 0.97f, 144, "The championship race. Every metre and every boost counts!"));
     return levels;
 }
 

@@ -58,7 +58,7 @@ std::vector<SpecialLevelData> EventLevels() {
         One({Straight{110}, {.coins = 3}}),
     });
     events.push_back(
-        {"FREE FALL", 1, 5000, Rules(drop, 1600, 200, 3, 102, "Two towers, two giant gaps. Do not look down!")});
+        {"FREE FALL", 1, 5000, Rules(drop, 1600, 200, 3, 110, "Two towers, two giant gaps. Do not look down!")});
 
     TrackDescription prix = RaceTrack("Event: Grand Prix", 5);
     prix.pieces = Join({
@@ -76,7 +76,7 @@ std::vector<SpecialLevelData> EventLevels() {
     });
     events.push_back(
         {"GRAND PRIX", 3, 8000,
-         RaceRules(prix, 2200, 250, 5, 0.93f, 119, "The Grand Prix: five rivals and a purse worth winning.")});
+         RaceRules(prix, 2200, 250, 5, 0.93f, 129, "The Grand Prix: five rivals and a purse worth winning.")});
     return events;
 }
 
