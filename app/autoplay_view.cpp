@@ -3,6 +3,7 @@
 #include "content/view_sight.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
+#include "stunt/tolva_game_controller.hpp"
 
 #include "autoplay_stunt.hpp"
 

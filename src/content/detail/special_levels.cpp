@@ -54,7 +54,7 @@ std::vector<SpecialLevelData> EventLevels() {
         One({Straight{70}, {.checkpoint = true}}),
         One({MegaRamp{30, 130}}),
         One({Straight{40}}),
-        Jump(25, 60, 6, 2, 3),
+        Jump(22, 60, 6, 2, 3),
         One({Straight{110}, {.coins = 3}}),
     });
     events.push_back(
