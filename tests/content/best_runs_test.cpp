@@ -59,6 +59,15 @@ protected:
         return bytes ? GhostRun::Decode(*bytes) : std::nullopt;
     }
     std::string ResultTime() const { return tracker()->levelCompleteTime->text; }
+    // The level's first checkpoint, the one a checkpoint gap is measured at here.
+    static const Collider* FirstCheckpoint() {
+        for (const Collider* c : FindObjectsOfType<Collider>()) {
+            if (c->CompareTag("CheckPoint")) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(BestRunsTest, TheRecordingPlaysBackAlongThePathTheCarDrove) {
@@ -135,12 +144,7 @@ TEST_F(BestRunsTest, TheGapAtACheckpointIsTheTimeAgainstTheGhost) {
     const auto drive = [this] {
         StartLevel(kGT);
         world.Step(60);
-        const Collider* first = nullptr;
-        for (Collider* c : FindObjectsOfType<Collider>()) {
-            if (first == nullptr && c->CompareTag("CheckPoint")) {
-                first = c;
-            }
-        }
+        const Collider* first = FirstCheckpoint();
         ASSERT_NE(first, nullptr);
         PutCar(first->transform()->position());
         world.Step(5);
@@ -165,13 +169,7 @@ TEST_F(BestRunsTest, TheGapAtACheckpointIsTheTimeAgainstTheGhost) {
         const Text* gap = tracker()->gapText.get();
         ASSERT_NE(gap, nullptr);
         EXPECT_FALSE(gap->gameObject()->activeInHierarchy()) << "no gap before a checkpoint";
-        const Collider* first = nullptr;
-        for (Collider* col : FindObjectsOfType<Collider>()) {
-            if (first == nullptr && col->CompareTag("CheckPoint")) {
-                first = col;
-            }
-        }
-        PutCar(first->transform()->position());
+        PutCar(FirstCheckpoint()->transform()->position());
         world.Step(5);
         ASSERT_EQ(tracker()->gaps.size(), 1u);
         EXPECT_NEAR(tracker()->gaps[0].gap, -c.ghostLater, 0.001f);
