@@ -147,8 +147,10 @@ void BestRunTracker::LoadBest() {
     if (!std::filesystem::exists(path, ec)) {
         return;
     }
-    const std::optional<std::string> bytes = ReadFile(path);
-    std::string error = "cannot be read";
+    // A file far larger than any ghost is not read into memory to find that out.
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    const std::optional<std::string> bytes = !ec && size <= GhostRun::kLargestFile ? ReadFile(path) : std::nullopt;
+    std::string error = ec || size > GhostRun::kLargestFile ? "is far too large for a ghost" : "cannot be read";
     std::optional<GhostRun> run = bytes ? GhostRun::Decode(*bytes, &error) : std::nullopt;
     if (run && run->track != m_track) {
         run.reset();
@@ -190,7 +192,8 @@ void BestRunTracker::Record() {
         // Revolutions a minute to degrees over one step.
         m_wheelSpin = std::fmod(m_wheelSpin + m_wheels.front()->rpm() * 6.0f * Time::fixedDeltaTime(), 360.0f);
     }
-    if (car == nullptr || m_clock + 1e-4f < m_nextSample) {
+    // A run longer than a ghost may hold keeps its first hour, which is all a ghost file reads back.
+    if (car == nullptr || m_clock + 1e-4f < m_nextSample || m_recording.poses.size() >= GhostRun::kMostPoses) {
         return;
     }
     m_nextSample += GhostRun::kSampleInterval;

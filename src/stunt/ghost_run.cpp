@@ -11,8 +11,6 @@ namespace {
 
 constexpr char kMagic[8] = {'T', 'S', 'G', 'H', 'O', 'S', 'T', '\0'};
 constexpr std::size_t kFloatsPerPose = 10;
-// An hour of samples: far beyond any level, and it keeps a damaged count from asking for gigabytes.
-constexpr std::uint32_t kMostPoses = 3600 * 30;
 constexpr std::uint32_t kMostCheckpoints = 1024;
 constexpr std::uint32_t kLongestDigest = 128;
 
@@ -201,7 +199,7 @@ std::optional<GhostRun> GhostRun::Decode(std::string_view bytes, std::string* er
             return Refuse(error, "has a checkpoint time that is not a number");
         }
     }
-    if (!body.U32(count) || count == 0 || count > kMostPoses ||
+    if (!body.U32(count) || count == 0 || count > GhostRun::kMostPoses ||
         body.left() != std::size_t{count} * kFloatsPerPose * 4) {
         return Refuse(error, "has a damaged list of poses");
     }

@@ -40,6 +40,10 @@ public:
     static constexpr std::uint32_t kVersion = 1;
     // About thirty samples a second: the pose between two is interpolated.
     static constexpr float kSampleInterval = 1.0f / 30.0f;
+    // An hour of samples: far beyond any level, and it keeps a damaged count from asking for gigabytes.
+    static constexpr std::uint32_t kMostPoses = 3600 * 30;
+    // The largest file a ghost of kMostPoses can make, with room for its header.
+    static constexpr std::uintmax_t kLargestFile = std::uintmax_t{kMostPoses} * 40 + 64 * 1024;
 
     std::string track;
     float finishSeconds = 0.0f;
