@@ -134,8 +134,8 @@ int CarBodyLayer() {
 const std::vector<VehicleSpec>& Vehicles() {
     using meshes::BodyStyle;
     // The starting coupe is plain at everything; each dearer car is better at something (the muscle car
-    // at anything but corners), and the last at everything. Prices climb with the statistics; every other car can also be unlocked by
-    // watching videos.
+    // at anything but corners), and the last at everything. Prices climb with the statistics; every
+    // other car can also be unlocked by watching videos.
     static const std::vector<VehicleSpec> vehicles = {
         {"BLAZE GT", 80, 45, 55, 0, Color::FromBytes(232, 36, 72), 0, BodyStyle::Coupe, 0.35f, 1.0f,
          SoundBank::kEngine},
