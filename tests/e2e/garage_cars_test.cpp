@@ -8,6 +8,11 @@
 #include <regex>
 #include <string>
 
+// The sanitizer build, whether or not its tests are told so.
+#if defined(TOLVA_SANITIZED) || defined(__SANITIZE_ADDRESS__)
+#define TOLVA_GARAGE_CARS_SANITIZED 1
+#endif
+
 namespace tolva::test {
 namespace {
 
@@ -21,7 +26,7 @@ TEST_P(GarageCar, WinsTheFirstLevelOfEveryStuntMode) {
     const int vehicle = GetParam();
     const char* const scenes[] = {"MyGamePlayGT", "MyGamePlayMega", "MyGamePlayImpossible", "MyGamePlayMultiPlayer"};
     for (int mode = 0; mode < 4; ++mode) {
-#ifdef TOLVA_SANITIZED
+#ifdef TOLVA_GARAGE_CARS_SANITIZED
         if (mode != vehicle % 4) {
             continue;
         }
