@@ -208,6 +208,7 @@ TEST_F(BestRunsTest, AGhostFileThatCannotBeTrustedIsSetAsideAndTheLevelStarts) {
         {"cut short", bytes.substr(0, bytes.size() * 2 / 3), "cut short"},
         {"damaged", std::string(bytes.size(), 'x'), "not a ghost file"},
         {"of another version", otherVersion, "version 2"},
+        {"far larger than any ghost", std::string(GhostRun::kLargestFile + 1, 'x'), "far too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
