@@ -233,6 +233,8 @@ private:
     enum class LevelOutcome { Playing, Won, Lost };
     // Set by the first outcome; every later win, loss, death or time-out is ignored until a revive.
     LevelOutcome m_outcome = LevelOutcome::Playing;
+    // The doubling offer of a win is answered once: by the doubled reward or by the regular one.
+    bool m_doubleOfferAnswered = false;
 };
 
 } // namespace tolva

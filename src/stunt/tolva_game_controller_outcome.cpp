@@ -225,6 +225,12 @@ Sequence Tolva_GameController::countdownStart() {
 }
 
 void Tolva_GameController::SkipDoubleReward() {
+    // The countdown panel's No Thanks is still on screen behind the doubled reward's pop-up: pressing it
+    // then must not pay and log the win a second time.
+    if (m_doubleOfferAnswered) {
+        return;
+    }
+    m_doubleOfferAnswered = true;
     rewardedInterShown = false;
     SetShown(rewardedPanel, false);
     StopCoroutine("countdownStart");
@@ -232,6 +238,11 @@ void Tolva_GameController::SkipDoubleReward() {
 }
 
 void Tolva_GameController::RewardOnRewardedInterAd() {
+    if (m_doubleOfferAnswered) {
+        return;
+    }
+    m_doubleOfferAnswered = true;
+    SetShown(rewardedPanel, false);
     rewardedInterShown = true;
     if (AdManagerApi* ads = AdManagerApi::Instance()) {
         ads->isShowBannerAfterInterCallBack = true;

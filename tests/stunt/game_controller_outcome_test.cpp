@@ -144,6 +144,25 @@ TEST_F(GameControllerTest, DecliningTheDoubleRewardMidCountdownPaysTheRegularRew
     EXPECT_TRUE(Shown(controller->gameplay_UI.levelCompletePanel));
 }
 
+TEST_F(GameControllerTest, OnceTheDoubledRewardIsPaidTheCountdownsNoThanksPaysNothingMore) {
+    rewardedInterstitialReady = true;
+    BuildAndStart();
+    GameManager::Instance().isFinished = true;
+    controller->StartCoroutine(controller->LevelComplete());
+    world.StepSeconds(4.05);
+    ASSERT_EQ(ads->rewardedInterstitialsShown, 1);
+    ads->reward();
+    world.StepSeconds(0.7);
+    const int paid = SaveData::Instance().Coins;
+    ASSERT_GT(paid, 0);
+    EXPECT_FALSE(Shown(controller->rewardedPanel)) << "the answered offer leaves the screen";
+
+    controller->SkipDoubleReward();
+    world.StepSeconds(1.0);
+    EXPECT_EQ(SaveData::Instance().Coins, paid) << "the regular reward is not paid on top of the doubled one";
+    EXPECT_TRUE(Shown(controller->gameplay_UI.levelCompletePanel));
+}
+
 TEST_F(GameControllerTest, ContinueRegularPaysTheRegularRewardHalfASecondOfGameTimeLater) {
     BuildAndStart();
     controller->ContinueRegular();
