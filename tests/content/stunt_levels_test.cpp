@@ -171,12 +171,10 @@ TEST(StuntLevels, RacingLinesAreContinuousAndOnTheRoad) {
 // The ground is a slab whose top is 5 cm under the level's ground height: a banked curve's inner edge
 // that dipped below it would be cut off by the grass, kerb and all.
 TEST(StuntLevels, TheRoadStaysAboveTheGroundItPassesOverBankedCurvesIncluded) {
+    // Every level of the modes and every special event.
     std::vector<std::pair<std::string, const TrackDescription*>> levels;
     for (const LevelRef& r : AllLevels()) {
-        levels.emplace_back(Name(r), &StuntLevel(r.mode, r.level).track);
-    }
-    for (const SpecialLevelData& special : SpecialLevels()) {
-        levels.emplace_back(special.title, &special.level.track);
+        levels.emplace_back(Name(r), &Data(r).track);
     }
     for (const auto& [name, description] : levels) {
         if (description->fallCatcher) {
