@@ -115,7 +115,7 @@ TEST(Economy, WinningEachLevelOnceBuysTheSecondCarAfterFiveLevelsAndTheDearestLa
     for (std::size_t c = 1; c < cars.size(); ++c) {
         EXPECT_GT(cars[c].price, cars[c - 1].price) << cars[c].name;
     }
-    // The second car after about the first five levels: not before the fourth is won, by the sixth.
+    // The second car after about the first five levels: once the fifth or the sixth is won.
     const int second = LevelsToEarn(earned, cars[1].price);
     EXPECT_GE(second, 5) << cars[1].name;
     EXPECT_LE(second, 6) << cars[1].name;
