@@ -3,6 +3,7 @@
 #include "core/game_manager.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
+#include "platform/physics/rigidbody.hpp"
 #include "stunt/vehicle_manager.hpp"
 
 #include <algorithm>
@@ -47,6 +48,18 @@ void TrackLeash::FixedUpdate() {
     // Out of play (finished, dying, respawning) there is nothing to catch.
     if (GameManager::Instance().isFinished || !m_vehicle || m_vehicle->isDead) {
         m_offRoad = 0.0f;
+        m_tipped = 0.0f;
+        return;
+    }
+    const Rigidbody* body = GetComponent<Rigidbody>();
+    const bool tipped = Vector3::Dot(transform()->up(), Vector3::up()) < tippedCosine;
+    const bool still = body == nullptr || body->velocity().magnitude() < stuckSpeed;
+    m_tipped = tipped && still ? m_tipped + Time::deltaTime() : 0.0f;
+    if (m_tipped >= stuckSeconds) {
+        m_tipped = 0.0f;
+        m_offRoad = 0.0f;
+        Debug::Log("the car lies on its roof: back to the last checkpoint");
+        m_vehicle->Rescue();
         return;
     }
     if (OffRoadBy() <= 0.0f) {

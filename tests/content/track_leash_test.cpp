@@ -33,6 +33,20 @@ TEST_P(LostCarTest, ACarDrivenOffTheTrackIsBackOnItWithinSecondsAtTheCostOfAChan
     EXPECT_EQ(leash->OffRoadBy(), 0.0f);
 }
 
+TEST_P(LostCarTest, ACarLeftOnItsRoofOnTheRoadIsPutBackAtTheCostOfAChance) {
+    StartLevel(GetParam());
+    const Vector3 home = level()->resetPosition;
+    // Ten metres down the road, upside down and at rest, as after a landing on the roof.
+    Transform* body = car()->transform();
+    body->SetPosition(body->position() + body->forward() * 10.0f + Vector3::up() * 0.5f);
+    body->SetRotation(Quaternion::AngleAxis(180.0f, body->forward()) * body->rotation());
+    car()->GetComponent<Rigidbody>()->SetVelocity(Vector3::zero());
+    const double back = SecondsUntilBack(home, 8.0);
+    ASSERT_GT(back, 0.0) << "the car was left on its roof";
+    EXPECT_GT(back, 2.0) << "a car that may still roll back onto its wheels gets a moment first";
+    EXPECT_EQ(level()->deadCount, 1);
+}
+
 TEST_P(LostCarTest, TheRescueKeyPutsTheCarBackAtItsLastCheckpoint) {
     StartLevel(GetParam());
     const Vector3 home = level()->resetPosition;
