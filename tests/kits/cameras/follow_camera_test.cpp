@@ -285,5 +285,27 @@ TEST_F(FollowCameraTest, NothingOfTheTrackStandsBetweenTheCameraAndItsTarget) {
     ExpectNear(rig.position() - rig.carPosition(), {0, 2, -6}, 0.01f);
 }
 
+// A car that came down on its roof on the road: the line of sight still starts above it, not inside
+// the road under its upturned floor, so the camera stays out behind it instead of inside the car.
+TEST_F(FollowCameraTest, ACarOnItsRoofKeepsTheCameraOutBehindItAboveTheRoad) {
+    constexpr int kTrackLayer = 9;
+    Rig rig = BuildRig();
+    rig.follow->obstructionMask = 1 << kTrackLayer;
+    auto road = std::make_shared<Mesh>();
+    road->vertices = {{-20, -0.5f, -20}, {20, -0.5f, -20}, {20, -0.5f, 20}, {-20, -0.5f, 20}};
+    road->normals = {Vector3::up(), Vector3::up(), Vector3::up(), Vector3::up()};
+    road->triangles() = {0, 2, 1, 0, 3, 2};
+    road->RecalculateBounds();
+    // The car's origin is its centre of mass: on its roof that is half a metre above the road.
+    GameObject* deck = GameObject::Create("Road");
+    deck->layer = kTrackLayer;
+    deck->AddComponent<MeshCollider>()->sharedMesh = road;
+    rig.car->transform()->SetRotation(Quaternion::Euler(0.0f, 0.0f, 180.0f));
+
+    rig.world->StepSeconds(1.0);
+    EXPECT_GT(rig.position().y, 0.5f) << "above the road";
+    EXPECT_GT(Vector3::Distance(rig.position(), rig.carPosition()), 4.0f) << "out behind the car, not in it";
+}
+
 } // namespace
 } // namespace tolva

@@ -102,7 +102,9 @@ void FollowCamera::LateUpdate() {
     s.pivotPosition = Vector3::LerpUnclamped(s.pivotPosition, m_pivotPosition, pivotShare);
     s.pivotRotation = Quaternion::Slerp(s.pivotRotation, m_pivotRotation, pivotShare);
     const Vector3 posed = rigPosition + s.rotation * s.pivotPosition;
-    const Vector3 placed = ClearSight(targetPosition + targetUp * sightOriginHeight, posed, dt);
+    // Above the target as the view stands: round a loop that is the target's own up, but a car lying on
+    // its roof would put the start of the line inside the road and pull the camera into the car.
+    const Vector3 placed = ClearSight(targetPosition + viewUp * sightOriginHeight, posed, dt);
     Quaternion facing = s.rotation * s.pivotRotation;
     if (s.pulledIn && (aim - placed).sqrMagnitude() > 1e-6f) {
         // Close in, the car is what there is to see.

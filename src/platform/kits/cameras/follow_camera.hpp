@@ -63,7 +63,7 @@ public:
     // that nothing of these layers stands between them, and eases back out once the line is clear.
     int obstructionMask = 0;
     float obstructionMargin = 0.4f;  // metres kept between the camera and a blocking surface
-    float sightOriginHeight = 0.6f;  // the line of sight starts this far above the target's origin, along its up
+    float sightOriginHeight = 0.6f;  // the line of sight starts this far above the target's origin, along the view's up
     float pullOutSmoothing = 3.0f;   // per second, once the line is clear again
 
     void LateUpdate() override;
