@@ -129,14 +129,19 @@ TEST_P(ShippedLevel, IsWonByTheAutopilot) {
 }
 
 // Every level in the first car and in the last. Under the sanitizers, which look for faults of memory
-// rather than of driving and run several times slower, the last car drives each mode's last level
-// only; the release run drives it everywhere.
+// rather than of driving and run several times slower, the first car drives each mode's first, middle
+// and last levels and the last car its last level; the release run drives both everywhere.
 std::vector<LevelCase> AllLevels() {
     const int lastVehicle = static_cast<int>(Vehicles().size());
     std::vector<LevelCase> cases;
     for (int mode = 0; mode < 4; ++mode) {
         const int levels = StuntLevelCount(mode);
         for (int level = 0; level < levels; ++level) {
+#ifdef TOLVA_SANITIZED
+            if (level != 0 && level != levels / 2 && level != levels - 1) {
+                continue;
+            }
+#endif
             cases.push_back({mode, level, 1});
         }
         for (int level = 0; level < levels; ++level) {
