@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,18 +87,25 @@ protected:
         AdPlacementSwitches::Register(nullptr);
         Tolva_GameController::instance = nullptr;
     }
+
+    // Starts the scene, then lays it out in each window shape in turn and hands it to the check.
+    void InEveryWindowShape(const std::function<void(const Window&, const std::string& size)>& check) {
+        world.engine().StartScene(GetParam());
+        world.Step(2);
+        for (const Window& w : kWindows) {
+            // The window's shape reaches the canvases at the next frame, as a resize would.
+            Screen::SetSize(static_cast<int>(w.width), static_cast<int>(w.height));
+            world.Step();
+            check(w, " at " + std::to_string(int(w.width)) + "x" + std::to_string(int(w.height)));
+        }
+        Screen::SetSize(1920, 1080);
+    }
 };
 
 // Every panel of the scene, shown, has its buttons apart from each other and inside the window, in a
 // 16:9 window small and large and in an ultra-wide one.
 TEST_P(PanelLayoutTest, EveryPanelsButtonsAreApartAndOnScreen) {
-    world.engine().StartScene(GetParam());
-    world.Step(2);
-    for (const Window& w : kWindows) {
-        // The window's shape reaches the canvases at the next frame, as a resize would.
-        Screen::SetSize(static_cast<int>(w.width), static_cast<int>(w.height));
-        world.Step();
-        const std::string size = " at " + std::to_string(int(w.width)) + "x" + std::to_string(int(w.height));
+    InEveryWindowShape([](const Window& w, const std::string& size) {
         for (const Canvas* canvas : FindObjectsOfType<Canvas>()) {
             if (!canvas->isRootCanvas()) {
                 continue;
@@ -120,8 +128,7 @@ TEST_P(PanelLayoutTest, EveryPanelsButtonsAreApartAndOnScreen) {
                 }
             }
         }
-    }
-    Screen::SetSize(1920, 1080);
+    });
 }
 
 // The standard banner: 320 x 50 points at the top centre, as the ad overlay places it.
@@ -173,12 +180,7 @@ void CollectUnderBanner(const Transform& at, const Rect& banner, std::vector<std
 // The standard banner stays up on the menus and during play, so nothing a player reads or presses may sit
 // under it on any panel, at any window shape.
 TEST_P(PanelLayoutTest, NothingReadOrPressedSitsUnderTheTopBanner) {
-    world.engine().StartScene(GetParam());
-    world.Step(2);
-    for (const Window& w : kWindows) {
-        Screen::SetSize(static_cast<int>(w.width), static_cast<int>(w.height));
-        world.Step();
-        const std::string size = " at " + std::to_string(int(w.width)) + "x" + std::to_string(int(w.height));
+    InEveryWindowShape([](const Window&, const std::string& size) {
         for (const Canvas* canvas : FindObjectsOfType<Canvas>()) {
             const std::string& name = canvas->gameObject()->name;
             if (!canvas->isRootCanvas() || name == "AdOverlay" || name == "BannerScreens") {
@@ -193,8 +195,7 @@ TEST_P(PanelLayoutTest, NothingReadOrPressedSitsUnderTheTopBanner) {
                 ADD_FAILURE() << name << " / " << what << " sits under the banner" << size;
             }
         }
-    }
-    Screen::SetSize(1920, 1080);
+    });
 }
 
 // The level selection as full as the content tables are meant to get: twelve levels in a mode, four
