@@ -1,6 +1,7 @@
 #include "platform/graphics/material.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tolva {
 
@@ -18,11 +19,18 @@ void Texture2D::Resize(int width, int height, Color fill) {
     m_width = std::max(0, width);
     m_height = std::max(0, height);
     m_pixels.resize(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4);
-    for (std::size_t i = 0; i < m_pixels.size(); i += 4) {
-        m_pixels[i] = ToByte(fill.r);
-        m_pixels[i + 1] = ToByte(fill.g);
-        m_pixels[i + 2] = ToByte(fill.b);
-        m_pixels[i + 3] = ToByte(fill.a);
+    // A texture camera clears its 512 x 512 target this way every frame: convert the colour once, then
+    // copy the filled part onto the rest, doubling it each time.
+    const std::size_t size = m_pixels.size();
+    if (size > 0) {
+        std::uint8_t* out = m_pixels.data();
+        out[0] = ToByte(fill.r);
+        out[1] = ToByte(fill.g);
+        out[2] = ToByte(fill.b);
+        out[3] = ToByte(fill.a);
+        for (std::size_t filled = 4; filled < size; filled *= 2) {
+            std::memcpy(out + filled, out, std::min(filled, size - filled));
+        }
     }
     MarkChanged();
 }
