@@ -242,13 +242,14 @@ GameObject* MakePickup(Transform* patch, const char* name, PickupType type, floa
     pickup->pitch = type == PickupType::BOLT ? 1.3f : 1.0f;
     pickup->volume = type == PickupType::COIN ? sound_mix::kCoin : sound_mix::kPickup;
 
+    GameObject* model = nullptr;
     switch (type) {
     case PickupType::COIN:
-        Visual(go->transform(), "CoinModel", meshes::Coin(), {meshes::CoinMaterial()});
+        model = Visual(go->transform(), "CoinModel", meshes::Coin(), {meshes::CoinMaterial()});
         break;
     case PickupType::BOLT: {
         static const MeshPtr bolt = meshes::Cylinder(0.55f, 0.35f, 6, Color::white());
-        GameObject* model = Visual(go->transform(), "BoltModel", bolt, {Lit("Bolt", Color::FromBytes(60, 230, 255))});
+        model = Visual(go->transform(), "BoltModel", bolt, {Lit("Bolt", Color::FromBytes(60, 230, 255))});
         model->transform()->SetLocalRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
         break;
     }
@@ -260,14 +261,18 @@ GameObject* MakePickup(Transform* patch, const char* name, PickupType type, floa
              {{0.35f, -0.25f, -0.2f}, {0.7f, 0.45f, 0.2f}, 0},
              {{-0.7f, 0.45f, -0.2f}, {-0.35f, 0.75f, 0.2f}, 1},
              {{0.35f, 0.45f, -0.2f}, {0.7f, 0.75f, 0.2f}, 1}});
-        Visual(go->transform(), "MagnetModel", magnet,
-               {Lit("Magnet", Color::FromBytes(232, 36, 72)), Lit("MagnetTips", Color::FromBytes(230, 230, 235))});
+        model = Visual(go->transform(), "MagnetModel", magnet,
+                       {Lit("Magnet", Color::FromBytes(232, 36, 72)), Lit("MagnetTips", Color::FromBytes(230, 230, 235))});
         break;
     }
     }
+    // Only the model spins: turning the root would move its trigger in the physics world every frame, over a
+    // hundred of them, for a sphere that looks the same at any angle. The bolt's upright turn is about the
+    // same axis as the spin, so it looks as it did.
     auto* spin = go->AddComponent<SceneryTweenAnimator>();
     SceneryTweenAnimator::SceneryTween tween;
     tween.kind = SceneryTweenAnimator::TweenKind::RotateForever;
+    tween.target = model->transform();
     tween.degreesPerSecond = {0.0f, 150.0f, 0.0f};
     spin->tweens.push_back(tween);
     return go;

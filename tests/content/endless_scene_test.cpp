@@ -28,6 +28,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tolva {
 namespace {
@@ -134,6 +135,35 @@ TEST_F(EndlessSceneTest, TheHighwayHasItsLanesCarsZonesAndTraffic) {
             found = found || button->buttonName == name;
         }
         EXPECT_TRUE(found) << name;
+    }
+}
+
+// The pickups spin upright, but only their models: the triggers stay put, so the physics world is not
+// told about a hundred moved colliders every frame.
+TEST_F(EndlessSceneTest, PickupsSpinTheirModelsUprightAndLeaveTheirTriggersStill) {
+    RegisterGameScenes();
+    ASSERT_TRUE(world.engine().StartScene("Endless"));
+    world.StepSeconds(0.5);
+    struct Sample {
+        const Transform* root;
+        const Transform* model;
+        Quaternion rootRotation;
+        Quaternion modelRotation;
+    };
+    std::vector<Sample> samples;
+    for (const Pickup* pickup : FindObjectsOfType<Pickup>()) {
+        const Transform* root = pickup->transform();
+        ASSERT_EQ(root->childCount(), 1) << pickup->gameObject()->name;
+        const Transform* model = root->GetChild(0);
+        samples.push_back({root, model, root->rotation(), model->rotation()});
+    }
+    ASSERT_GT(samples.size(), 100u);
+    world.StepSeconds(0.2);
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.model->gameObject()->name);
+        EXPECT_LT(Quaternion::Angle(s.rootRotation, s.root->rotation()), 0.01f);
+        EXPECT_GT(Quaternion::Angle(s.modelRotation, s.model->rotation()), 10.0f);
+        EXPECT_LT(Vector3::Angle(s.model->rotation() * Vector3::up(), s.root->rotation() * Vector3::up()), 0.1f);
     }
 }
 
