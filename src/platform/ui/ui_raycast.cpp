@@ -175,9 +175,16 @@ bool IsPressable(const Button& button) {
 }
 
 Button* FindButton(std::string_view objectName) {
-    for (Button* button : FindObjectsOfType<Button>()) {
-        if (button->gameObject()->name == objectName && IsPressable(*button)) {
-            return button;
+    // The name first: autoplay asks every frame, and casting every component of a large scene to a
+    // button to find one by name was most of the cost. Same order as FindObjectsOfType.
+    for (GameObject* go : detail::LoadedObjects()) {
+        if (go->name != objectName || !go->activeInHierarchy() || go->isDestroyed()) {
+            continue;
+        }
+        for (Button* button : go->GetComponents<Button>()) {
+            if (IsPressable(*button)) {
+                return button;
+            }
         }
     }
     return nullptr;

@@ -180,6 +180,12 @@ TEST_F(UIRaycastTest, AutoplayFindsOnlyButtonsAPlayerCouldPress) {
     // A label switched off no longer names its button.
     play->GetComponentInChildren<Text>()->SetEnabled(false);
     EXPECT_EQ(FindButtonByText("PLAY"), nullptr);
+
+    // Of two buttons with one name, the first a player could press, wherever it comes.
+    Button* otherStore = MakeLabelledButton("StoreBtn", canvas, {960, 200}, "STORE");
+    EXPECT_EQ(FindButton("StoreBtn"), otherStore);
+    locked->interactable = true;
+    EXPECT_EQ(FindButton("StoreBtn"), locked);
 }
 
 } // namespace
