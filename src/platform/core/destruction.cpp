@@ -32,6 +32,7 @@ void Destroy(Object* object, float seconds) {
         return;
     }
     component->m_destroyed = true;
+    detail::SceneChanged();
     engine.m_destroyedComponents.emplace_back(component);
     Scheduler& scheduler = engine.scheduler();
     scheduler.StopWhere([component](const SequenceOwner* owner) { return owner == component; });
@@ -57,6 +58,7 @@ void Engine::MarkTreeDestroyed(GameObject& root) {
     if (tree.empty()) {
         return;
     }
+    detail::SceneChanged();
     m_destroyedObjects.emplace_back(&root);
     StopSequencesOf(tree);
     for (GameObject* go : tree) {
@@ -103,6 +105,7 @@ void Engine::TearDown(GameObject& root) {
         go->m_transform->m_children.clear();
         OwnerOf(*go).reset();
     }
+    detail::SceneChanged();
 }
 
 void Engine::TearDownComponent(Component& component) {
@@ -119,6 +122,7 @@ void Engine::TearDownComponent(Component& component) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i].get() == &component) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            detail::SceneChanged();
             break;
         }
     }
@@ -157,6 +161,7 @@ void Engine::DestroyMarked() {
         }
     }
     if (removedObjects) {
+        detail::SceneChanged();
         for (auto* list : {&m_objects, &m_templates}) {
             std::erase(*list, nullptr);
             for (std::size_t i = 0; i < list->size(); ++i) {

@@ -36,6 +36,7 @@ Engine::Engine() {
     Time::s_timeScale = 1.0f;
     Input::Reset();
     m_scheduler.SetClock({0.0, 0.0, 0});
+    detail::SceneChanged();
 }
 
 Engine::~Engine() {
@@ -55,6 +56,7 @@ Engine::~Engine() {
         m_ownedSystems.pop_back();
     }
     g_engine = nullptr;
+    detail::SceneChanged();
 }
 
 Engine& Engine::Get() {
@@ -81,6 +83,7 @@ GameObject& Engine::AdoptObject(std::unique_ptr<GameObject> object) {
     auto& list = adopted.m_state == GameObject::State::Template ? m_templates : m_objects;
     adopted.m_slot = list.size();
     list.push_back(std::move(object));
+    detail::SceneChanged();
     if (adopted.m_state == GameObject::State::Pending) {
         m_pendingAwake.push_back(&adopted);
     }

@@ -70,6 +70,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, Component::CloneFn
     raw->m_clone = clone;
     raw->m_destroyed = isDestroyed();
     m_components.push_back(std::move(component));
+    detail::SceneChanged();
     m_emptyHooks = 0; // until the newcomer's hooks are known
     // A component added to a live, active object starts its life at once, so code can add a
     // component and then configure it as if it had been there all along.
@@ -124,6 +125,9 @@ void GameObject::RefreshActive() {
         }
     };
     refresh(*this);
+    if (!flipped.empty()) {
+        detail::SceneChanged();
+    }
     if (m_state != State::Live || flipped.empty()) {
         return;
     }

@@ -319,26 +319,43 @@ T* Instantiate(const T* original, const Vector3& position, const Quaternion& rot
 // Components of active objects of the loaded scenes, in creation order.
 template <class T>
 T* FindObjectOfType() {
-    for (GameObject* go : detail::LoadedObjects()) {
-        if (go->activeInHierarchy() && !go->isDestroyed()) {
-            if (T* t = go->GetComponent<T>()) {
-                return t;
+    struct Answer {
+        std::uint64_t version = 0;
+        T* found = nullptr;
+    };
+    static Answer last;
+    if (last.version != detail::g_sceneVersion) {
+        last = {detail::g_sceneVersion, nullptr};
+        for (GameObject* go : detail::LoadedObjects()) {
+            if (go->activeInHierarchy() && !go->isDestroyed()) {
+                if (T* t = go->GetComponent<T>()) {
+                    last.found = t;
+                    break;
+                }
             }
         }
     }
-    return nullptr;
+    return last.found;
 }
 template <class T>
 std::vector<T*> FindObjectsOfType() {
-    std::vector<T*> out;
-    for (GameObject* go : detail::LoadedObjects()) {
-        if (go->activeInHierarchy() && !go->isDestroyed()) {
-            for (T* t : go->GetComponents<T>()) {
-                out.push_back(t);
+    struct Answer {
+        std::uint64_t version = 0;
+        std::vector<T*> found;
+    };
+    static Answer last;
+    if (last.version != detail::g_sceneVersion) {
+        last.version = detail::g_sceneVersion;
+        last.found.clear();
+        for (GameObject* go : detail::LoadedObjects()) {
+            if (go->activeInHierarchy() && !go->isDestroyed()) {
+                for (T* t : go->GetComponents<T>()) {
+                    last.found.push_back(t);
+                }
             }
         }
     }
-    return out;
+    return last.found;
 }
 
 } // namespace tolva

@@ -25,6 +25,7 @@ struct CloneContext {
         go->m_activeSelf = source.m_activeSelf;
         const GameObject* goParent = go->parentObject();
         go->m_activeInHierarchy = go->m_activeSelf && (goParent == nullptr || goParent->m_activeInHierarchy);
+        detail::SceneChanged();
         remap[&source] = go;
         remap[&sourceTransform] = transform;
         copies.push_back(transform);

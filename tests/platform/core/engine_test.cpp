@@ -166,6 +166,55 @@ TEST_F(EngineTest, DeactivationDisablesTheSubtreeAndActivationAwakensObjectsThat
     EXPECT_TRUE(g_events.empty()) << "inactive objects get no Start or updates";
 }
 
+class Beacon : public Component {};
+
+// The scene-wide searches keep their answer between changes; each change that can alter it must be seen.
+TEST_F(EngineTest, SceneWideSearchesSeeEveryChangeThatAltersTheirAnswer) {
+    GameObject* holder = nullptr;
+    GameObject* shelf = nullptr;
+    world.BuildScene("Search", [&] {
+        holder = GameObject::Create("holder");
+        holder->AddComponent<Beacon>();
+        shelf = GameObject::Create("shelf");
+    });
+    const auto names = [] {
+        std::vector<std::string> out;
+        for (const Beacon* beacon : FindObjectsOfType<Beacon>()) {
+            out.push_back(beacon->gameObject()->name);
+        }
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(FindObjectOfType<Beacon>(), holder->GetComponent<Beacon>());
+    EXPECT_EQ(names(), Names{"holder"});
+
+    Beacon* second = shelf->AddComponent<Beacon>();
+    EXPECT_EQ(names(), (Names{"holder", "shelf"})) << "a component added";
+    holder->SetActive(false);
+    EXPECT_EQ(FindObjectOfType<Beacon>(), second) << "its object deactivated";
+    EXPECT_EQ(names(), Names{"shelf"});
+    holder->SetActive(true);
+    holder->transform()->SetParent(shelf->transform());
+    shelf->SetActive(false);
+    EXPECT_EQ(FindObjectOfType<Beacon>(), nullptr) << "a parent deactivated";
+    holder->transform()->SetParent(nullptr);
+    EXPECT_EQ(names(), Names{"holder"}) << "moved out from under the inactive parent";
+    shelf->SetActive(true);
+    Destroy(second);
+    EXPECT_EQ(names(), Names{"holder"}) << "a component destroyed";
+    Destroy(holder);
+    EXPECT_EQ(FindObjectOfType<Beacon>(), nullptr) << "its object destroyed";
+    world.Step();
+    GameObject* late = GameObject::Create("late");
+    late->AddComponent<Beacon>();
+    EXPECT_EQ(FindObjectOfType<Beacon>(), late->GetComponent<Beacon>()) << "a new object, perhaps at a freed address";
+    GameObject* copy = Instantiate(late);
+    EXPECT_EQ(names(), (Names{"late", "late(Clone)"})) << "a copy";
+    Destroy(copy);
+    world.Step();
+    EXPECT_EQ(names(), Names{"late"});
+}
+
 TEST_F(EngineTest, FixedUpdateRunsPerPhysicsStepAndTheFrameClampsToFiveSteps) {
     Recorder* r = nullptr;
     world.BuildScene("Fixed", [&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -9,6 +10,14 @@ namespace tolva {
 class GameObject;
 
 namespace detail {
+
+// Bumped by every change that can alter what a scene-wide search finds: an object joining or leaving the
+// list, an activation flip, a destruction mark, a component added or removed. FindObjectOfType and
+// FindObjectsOfType keep their last answer per type while the version stands, so a search repeated every
+// frame (the race's standings, the autopilot waiting for the intro to end) walks the scene only after it
+// changed.
+inline std::uint64_t g_sceneVersion = 1;
+inline void SceneChanged() { ++g_sceneVersion; }
 
 // The engine's scene objects in creation order, as plain pointers over the list that owns them; includes
 // objects marked destroyed (empty slots between a teardown and the compaction after it are skipped).
