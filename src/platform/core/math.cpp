@@ -177,9 +177,25 @@ Quaternion Quaternion::AngleAxis(float degrees, const Vector3& axis) {
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};
 }
 
+namespace {
+
+// AngleAxis about one of the unit axes, to the bit: the axis needs no normalising (0 * s keeps the sign
+// AngleAxis gives its zero components), and a zero angle needs no trig, since sin(+-0) is +-0. Spinning
+// wheels and pickups ask for hundreds of these a frame, mostly with two of the three angles zero.
+Quaternion AxisTurn(float degrees, int axis) {
+    const float half = degrees * Mathf::Deg2Rad * 0.5f;
+    const bool zero = half == 0.0f;
+    const float s = zero ? half : std::sin(half);
+    const float c = zero ? 1.0f : std::cos(half);
+    const float off = 0.0f * s;
+    return {axis == 0 ? s : off, axis == 1 ? s : off, axis == 2 ? s : off, c};
+}
+
+} // namespace
+
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
     // z first, then x, then y: q = qy * qx * qz.
-    return AngleAxis(yDeg, Vector3::up()) * AngleAxis(xDeg, Vector3::right()) * AngleAxis(zDeg, Vector3::forward());
+    return AxisTurn(yDeg, 1) * AxisTurn(xDeg, 0) * AxisTurn(zDeg, 2);
 }
 
 namespace {
