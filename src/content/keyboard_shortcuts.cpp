@@ -32,10 +32,15 @@ void KeyboardShortcuts::Update() {
     if (Input::GetKeyDown(KeyCode::R) || Input::GetKeyDown(KeyCode::JoystickY)) {
         PressFirst(onRescue);
     }
+    const bool spaceHeld = Input::GetKey(KeyCode::Space) || Input::GetKey(KeyCode::JoystickX);
+    // The button is looked up only when the key changes: a search of the whole scene every frame was a
+    // noticeable part of a frame in the endless run.
+    if (spaceHeld == m_holdingSpace) {
+        return;
+    }
     GameObject* nitroObject = onSpace.empty() ? nullptr : GameObject::Find(onSpace);
     auto* nitro = nitroObject != nullptr ? nitroObject->GetComponent<HeldButton>() : nullptr;
-    const bool spaceHeld = Input::GetKey(KeyCode::Space) || Input::GetKey(KeyCode::JoystickX);
-    if (nitro != nullptr && spaceHeld != m_holdingSpace) {
+    if (nitro != nullptr) {
         m_holdingSpace = spaceHeld;
         if (spaceHeld) {
             nitro->PointerDown();
