@@ -14,28 +14,33 @@ namespace {
 using Painter = std::function<Color(float u, float v)>;
 
 // Paints each texel as the average of samples x samples points inside it, so hard-edged patterns
-// (stripes, chevrons, checks) come out with smooth edges instead of stair-steps that shimmer.
-TexturePtr Paint(std::string name, int width, int height, const Painter& painter, int samples = 1) {
+// (stripes, chevrons, checks) come out with smooth edges instead of stair-steps that shimmer. The
+// painting waits until the texture is first drawn: a headless run never pays for it.
+TexturePtr Paint(std::string name, int width, int height, Painter painter, int samples = 1) {
     auto texture = std::make_shared<Texture2D>(width, height);
     texture->name = std::move(name);
-    const float weight = 1.0f / static_cast<float>(samples * samples);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            Color sum(0.0f, 0.0f, 0.0f, 0.0f);
-            for (int sy = 0; sy < samples; ++sy) {
-                for (int sx = 0; sx < samples; ++sx) {
-                    const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / samples) /
-                                    static_cast<float>(width);
-                    const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / samples) /
-                                    static_cast<float>(height);
-                    const Color c = painter(u, v);
-                    sum = Color(sum.r + c.r * weight, sum.g + c.g * weight, sum.b + c.b * weight,
-                                sum.a + c.a * weight);
+    texture->PaintOnFirstUse([width, height, samples, painter = std::move(painter)] {
+        Texture2D canvas(width, height);
+        const float weight = 1.0f / static_cast<float>(samples * samples);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                Color sum(0.0f, 0.0f, 0.0f, 0.0f);
+                for (int sy = 0; sy < samples; ++sy) {
+                    for (int sx = 0; sx < samples; ++sx) {
+                        const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / samples) /
+                                        static_cast<float>(width);
+                        const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / samples) /
+                                        static_cast<float>(height);
+                        const Color c = painter(u, v);
+                        sum = Color(sum.r + c.r * weight, sum.g + c.g * weight, sum.b + c.b * weight,
+                                    sum.a + c.a * weight);
+                    }
                 }
+                canvas.SetPixel(x, y, sum);
             }
-            texture->SetPixel(x, y, sum);
         }
-    }
+        return std::move(canvas.pixels());
+    });
     return texture;
 }
 

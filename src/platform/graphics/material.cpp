@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tolva {
 
@@ -16,6 +17,7 @@ Texture2D::Texture2D(int width, int height, Color fill) {
 }
 
 void Texture2D::Resize(int width, int height, Color fill) {
+    m_paint = nullptr;
     m_width = std::max(0, width);
     m_height = std::max(0, height);
     m_pixels.resize(static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height) * 4);
@@ -35,10 +37,22 @@ void Texture2D::Resize(int width, int height, Color fill) {
     MarkChanged();
 }
 
+void Texture2D::PaintOnFirstUse(std::function<std::vector<std::uint8_t>()> paint) {
+    m_paint = std::move(paint);
+}
+
+void Texture2D::RunPaint() const {
+    std::vector<std::uint8_t> pixels = std::exchange(m_paint, nullptr)();
+    if (pixels.size() == m_pixels.size()) {
+        m_pixels = std::move(pixels);
+    }
+}
+
 Color Texture2D::GetPixel(int x, int y) const {
     if (m_width == 0 || m_height == 0) {
         return Color::clear();
     }
+    Realise();
     x = std::clamp(x, 0, m_width - 1);
     y = std::clamp(y, 0, m_height - 1);
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) * 4;
@@ -49,6 +63,7 @@ void Texture2D::SetPixel(int x, int y, const Color& c) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
         return;
     }
+    Realise();
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)) * 4;
     m_pixels[i] = ToByte(c.r);
     m_pixels[i + 1] = ToByte(c.g);

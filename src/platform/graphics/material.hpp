@@ -6,6 +6,7 @@
 #include "platform/core/math.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,17 +26,35 @@ public:
     int height() const { return m_height; }
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, const Color& c);
-    std::vector<std::uint8_t>& pixels() { return m_pixels; }
-    const std::vector<std::uint8_t>& pixels() const { return m_pixels; }
+    std::vector<std::uint8_t>& pixels() {
+        Realise();
+        return m_pixels;
+    }
+    const std::vector<std::uint8_t>& pixels() const {
+        Realise();
+        return m_pixels;
+    }
     void Resize(int width, int height, Color fill = Color::clear());
+    // Leaves the pixels to `paint` (width x height RGBA8, rows as pixels() holds them), made the first
+    // time anything reads or writes them: a texture nothing draws, as in a headless run, is never painted.
+    void PaintOnFirstUse(std::function<std::vector<std::uint8_t>()> paint);
+    bool painted() const { return !m_paint; }
     // Bumped on every change so the renderer re-uploads.
     std::uint64_t version() const { return m_version; }
     void MarkChanged() { ++m_version; }
 
 private:
+    void Realise() const {
+        if (m_paint) {
+            RunPaint();
+        }
+    }
+    void RunPaint() const;
+
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint8_t> m_pixels;
+    mutable std::vector<std::uint8_t> m_pixels;
+    mutable std::function<std::vector<std::uint8_t>()> m_paint;
     std::uint64_t m_version = 1;
 };
 
