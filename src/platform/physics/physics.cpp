@@ -266,10 +266,14 @@ btVector3 SmoothNormal(const ColliderProxy& proxy, const RayCandidate& hit, cons
         return hit.normal;
     }
     const btTransform& xf = hit.object->getWorldTransform();
+    // Tracks are rarely scaled, and multiplying by one changes nothing: skip the divisions then.
+    const bool unscaled = proxy.builtScale == Vector3::one();
     const btVector3 scale = ToBt(proxy.builtScale);
     auto safe = [](float s) { return std::abs(s) > 1e-6f ? s : 1e-6f; };
-    const btVector3 inverseScale(1.0f / safe(scale.x()), 1.0f / safe(scale.y()), 1.0f / safe(scale.z()));
-    const btVector3 local = xf.invXform(point) * inverseScale;
+    const btVector3 inverseScale = unscaled ? btVector3(1, 1, 1)
+                                            : btVector3(1.0f / safe(scale.x()), 1.0f / safe(scale.y()),
+                                                        1.0f / safe(scale.z()));
+    const btVector3 local = unscaled ? xf.invXform(point) : xf.invXform(point) * inverseScale;
     auto vertex = [&](int i) {
         const std::size_t v = static_cast<std::size_t>(mesh.indices[t + static_cast<std::size_t>(i)]) * 3;
         return btVector3(mesh.vertices[v], mesh.vertices[v + 1], mesh.vertices[v + 2]);
@@ -287,7 +291,10 @@ btVector3 SmoothNormal(const ColliderProxy& proxy, const RayCandidate& hit, cons
     auto normal = [&](int i) {
         return ToBt(mesh.normals[static_cast<std::size_t>(mesh.indices[t + static_cast<std::size_t>(i)])]);
     };
-    btVector3 n = (normal(0) * wa + normal(1) * wb + normal(2) * wc) * inverseScale;
+    btVector3 n = normal(0) * wa + normal(1) * wb + normal(2) * wc;
+    if (!unscaled) {
+        n *= inverseScale;
+    }
     if (n.length2() < 1e-12f) {
         return hit.normal;
     }

@@ -87,12 +87,18 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
         result.m_distFraction = hit.distance / length;
         ground = hit.collider;
     }
-    // Bullet asks wheel by wheel from each wheel's hard point; that tells which wheel this is.
-    for (int i = 0; i < vehicle.vehicle->getNumWheels(); ++i) {
-        if (vehicle.vehicle->getWheelInfo(i).m_raycastInfo.m_hardPointWS == from) {
-            vehicle.links[static_cast<std::size_t>(i)]->ground = ground;
-            break;
-        }
+    // Bullet asks wheel by wheel from each wheel's own hard point, so the address names the wheel; the
+    // value is the fallback for a caller that passes a copy.
+    const btAlignedObjectArray<btWheelInfo>& infos = vehicle.vehicle->m_wheelInfo;
+    int wheel = -1;
+    for (int i = 0; i < infos.size() && wheel < 0; ++i) {
+        wheel = &infos[i].m_raycastInfo.m_hardPointWS == &from ? i : -1;
+    }
+    for (int i = 0; i < infos.size() && wheel < 0; ++i) {
+        wheel = infos[i].m_raycastInfo.m_hardPointWS == from ? i : -1;
+    }
+    if (wheel >= 0) {
+        vehicle.links[static_cast<std::size_t>(wheel)]->ground = ground;
     }
     return ground;
 }
@@ -109,7 +115,9 @@ void CarController::FixedUpdate() {
         return;
     }
     Rigidbody& body = *m_vehicle->body;
-    UpdateSpeedEstimate(body);
+    // Nothing turns the chassis between here and the Bullet step, so one reading serves every helper.
+    const Quaternion rotation = body.rotation();
+    UpdateSpeedEstimate(body, rotation);
     if (isPlayerVehicle && VehicleKitSettings::PlayerOutOfPlay()) {
         throttleInput = 0.0f;
         for (int i = 0; i < m_vehicle->vehicle->getNumWheels(); ++i) {
@@ -118,7 +126,7 @@ void CarController::FixedUpdate() {
         }
         return;
     }
-    Drive(body, Time::fixedDeltaTime());
+    Drive(body, rotation, Time::fixedDeltaTime());
 }
 
 void CarController::Update() {
@@ -321,10 +329,10 @@ void CarController::DropVehicle() {
 // ---------------------------------------------------------------------------------------------------------------
 // Each step
 
-void CarController::UpdateSpeedEstimate(const Rigidbody& body) {
+void CarController::UpdateSpeedEstimate(const Rigidbody& body, const Quaternion& rotation) {
     Vehicle& v = *m_vehicle;
     const btVector3 position = v.chassis->getCenterOfMassPosition();
-    const Vector3 forward = body.rotation() * Vector3::forward();
+    const Vector3 forward = rotation * Vector3::forward();
     const float dt = Time::fixedDeltaTime();
     if (v.stored > 0) {
         const int oldest = (v.head - v.stored + kSpeedWindow) % kSpeedWindow;
@@ -344,7 +352,7 @@ void CarController::UpdateSpeedEstimate(const Rigidbody& body) {
     v.stored = std::min(v.stored + 1, kSpeedWindow - 1);
 }
 
-void CarController::Drive(Rigidbody& body, float dt) {
+void CarController::Drive(Rigidbody& body, const Quaternion& rotation, float dt) {
     Vehicle& v = *m_vehicle;
     btRaycastVehicle& bt = *v.vehicle;
     float throttle = throttleInput;
@@ -421,16 +429,15 @@ void CarController::Drive(Rigidbody& body, float dt) {
         link.rollAngle = Mathf::Repeat(link.rollAngle + angular * dt * Mathf::Rad2Deg, 360.0f);
     }
 
-    ApplyAssists(body, m_steer, dt);
-    ApplyAntiRoll(body);
+    ApplyAssists(body, rotation, m_steer, dt);
+    ApplyAntiRoll(body, rotation);
     HoldOnSlope(body, m_braking || handbrake > 0.01f);
 }
 
-void CarController::ApplyAssists(Rigidbody& body, float steerDegrees, float dt) {
+void CarController::ApplyAssists(Rigidbody& body, const Quaternion& rotation, float steerDegrees, float dt) {
     if (groundedWheelCount() < 2) {
         return;
     }
-    const Quaternion rotation = body.rotation();
     const Vector3 up = rotation * Vector3::up();
     const Vector3 forward = rotation * Vector3::forward();
     const float linear = Mathf::Clamp01(steeringHelperLinearVelStrength * kAssistRate * dt);
@@ -457,12 +464,12 @@ void CarController::ApplyAssists(Rigidbody& body, float steerDegrees, float dt) 
     }
 }
 
-void CarController::ApplyAntiRoll(Rigidbody& body) {
+void CarController::ApplyAntiRoll(Rigidbody& body, const Quaternion& rotation) {
     if (antiRollStiffness <= 0.0f) {
         return;
     }
     btRaycastVehicle& bt = *m_vehicle->vehicle;
-    const Vector3 up = body.rotation() * Vector3::up();
+    const Vector3 up = rotation * Vector3::up();
     for (const auto& axle : m_vehicle->axles) {
         const btWheelInfo& left = bt.getWheelInfo(axle[0]);
         const btWheelInfo& right = bt.getWheelInfo(axle[1]);

@@ -103,10 +103,10 @@ private:
     void ReadInputs();
     bool EnsureVehicle();
     void DropVehicle();
-    void UpdateSpeedEstimate(const Rigidbody& body);
-    void Drive(Rigidbody& body, float dt);
-    void ApplyAssists(Rigidbody& body, float steerDegrees, float dt);
-    void ApplyAntiRoll(Rigidbody& body);
+    void UpdateSpeedEstimate(const Rigidbody& body, const Quaternion& rotation);
+    void Drive(Rigidbody& body, const Quaternion& rotation, float dt);
+    void ApplyAssists(Rigidbody& body, const Quaternion& rotation, float steerDegrees, float dt);
+    void ApplyAntiRoll(Rigidbody& body, const Quaternion& rotation);
     void HoldOnSlope(Rigidbody& body, bool braking);
     void UpdateLamps();
 
