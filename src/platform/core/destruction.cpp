@@ -100,6 +100,7 @@ void Engine::TearDown(GameObject& root) {
         auto& siblings = parent->m_children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), root.m_transform), siblings.end());
         root.m_transform->m_parent = nullptr;
+        root.m_transform->ForgetWorldPose();
     }
     for (GameObject* go : tree) {
         go->m_transform->m_children.clear();

@@ -45,6 +45,7 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::uni
     }
     if (parent != nullptr && !refused) {
         go->m_transform->m_parent = parent;
+        go->m_transform->ForgetWorldPose();
         parent->m_children.push_back(go->m_transform);
         go->m_activeInHierarchy = parent->gameObject()->m_activeInHierarchy;
     }

@@ -28,11 +28,19 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
 }
 
 Vector3 Transform::position() const {
-    return m_parent != nullptr ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
+    if (!m_worldPositionKnown) {
+        m_worldPosition = m_parent != nullptr ? m_parent->TransformPoint(m_localPosition) : m_localPosition;
+        m_worldPositionKnown = true;
+    }
+    return m_worldPosition;
 }
 
 Quaternion Transform::rotation() const {
-    return m_parent != nullptr ? m_parent->rotation() * m_localRotation : m_localRotation;
+    if (!m_worldRotationKnown) {
+        m_worldRotation = m_parent != nullptr ? m_parent->rotation() * m_localRotation : m_localRotation;
+        m_worldRotationKnown = true;
+    }
+    return m_worldRotation;
 }
 
 Vector3 Transform::lossyScale() const {
@@ -68,6 +76,7 @@ void Transform::SetWorldPoseSilently(const Vector3& world, const Quaternion& rot
         m_localPosition = world;
         m_localRotation = Quaternion::Normalize(rot);
     }
+    ForgetWorldPose();
 }
 
 void Transform::SetLocalPosition(const Vector3& local) {
@@ -147,11 +156,25 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
 }
 
 void Transform::NotifyChanged() {
+    // The whole subtree forgets first: an observer told about this transform may read its children.
+    ForgetWorldPose();
+    TellObservers();
+}
+
+void Transform::TellObservers() {
     if (m_observer != nullptr) {
         m_observer->OnTransformChanged(*this);
     }
     for (std::size_t i = 0; i < m_children.size(); ++i) {
-        m_children[i]->NotifyChanged();
+        m_children[i]->TellObservers();
+    }
+}
+
+void Transform::ForgetWorldPose() {
+    m_worldPositionKnown = false;
+    m_worldRotationKnown = false;
+    for (Transform* child : m_children) {
+        child->ForgetWorldPose();
     }
 }
 
@@ -183,6 +206,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     m_parent = parent;
+    ForgetWorldPose();
     if (parent != nullptr) {
         parent->m_children.push_back(this);
         // Objects take the scene of their new parent.

@@ -85,6 +85,9 @@ private:
     friend class GameObject;
     friend class Engine;
     void NotifyChanged();
+    void TellObservers();
+    // Drops the remembered world pose of this transform and everything under it.
+    void ForgetWorldPose();
     // Written once for const and non-const transforms: `Self` is Transform or const Transform.
     template <class Self>
     static Self* RootOf(Self& self) {
@@ -110,6 +113,13 @@ private:
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
     TransformObserver* m_observer = nullptr;
+    // The world pose, remembered until this transform or one above it changes: the same arithmetic as
+    // walking up the parents, done once. Autoplay and the physics world ask for unchanged poses of
+    // deep objects many times a frame.
+    mutable Vector3 m_worldPosition;
+    mutable Quaternion m_worldRotation;
+    mutable bool m_worldPositionKnown = false;
+    mutable bool m_worldRotationKnown = false;
 };
 
 } // namespace tolva
