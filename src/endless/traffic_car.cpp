@@ -354,7 +354,8 @@ void TrafficCar::BuildSensingVolume() {
     box->isTrigger = true;
     const Vector3 body = bodyCollider->size;
     box->size = {1.5f * body.x, body.y, 4.0f * body.z};
-    box->center = {bodyCollider->center.x, 0.0f, bodyCollider->center.z + 0.5f * box->size.z - 0.5f * body.z};
+    const Vector3 bodyCenter = bodyCollider->center;
+    box->center = {bodyCenter.x, 0.0f, bodyCenter.z + 0.5f * box->size.value().z - 0.5f * body.z};
     triggerCollider = box;
 }
 

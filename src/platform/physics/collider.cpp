@@ -127,14 +127,14 @@ detail::ShapeDesc CapsuleCollider::shapeDesc() const {
 detail::ShapeDesc MeshCollider::shapeDesc() const {
     detail::ShapeDesc d;
     d.kind = convex ? detail::ShapeKind::ConvexMesh : detail::ShapeKind::Mesh;
-    d.mesh = sharedMesh.get();
-    d.meshVersion = sharedMesh != nullptr ? sharedMesh->version() : 0;
+    d.mesh = sharedMesh.value().get();
+    d.meshVersion = sharedMesh.value() != nullptr ? sharedMesh->version() : 0;
     return d;
 }
 
 Bounds MeshCollider::bounds() const {
     const Transform* t = transform();
-    if (t == nullptr || sharedMesh == nullptr) {
+    if (t == nullptr || sharedMesh.value() == nullptr) {
         return t != nullptr ? Bounds{t->position(), Vector3::zero()} : Bounds{};
     }
     Bounds local = sharedMesh->bounds();

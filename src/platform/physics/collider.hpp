@@ -21,6 +21,10 @@ struct ColliderProxy;
 
 enum class ShapeKind : std::uint8_t { None, Box, Sphere, Capsule, Mesh, ConvexMesh };
 
+// Writes to the settings that decide a collider's shape, process-wide: the world looks for changed
+// colliders only after one was written, instead of comparing every collider before every ray.
+inline std::uint64_t g_shapeEdits = 0;
+
 // What a collider asks the world to build; the world rebuilds when it changes.
 struct ShapeDesc {
     ShapeKind kind = ShapeKind::None;
@@ -36,10 +40,33 @@ struct ShapeDesc {
 };
 } // namespace detail
 
+// A collider setting that decides the shape Bullet builds. It reads like the value it holds (value() where
+// a member is wanted, -> for a mesh); writing it tells the physics world, so the next ray or step sees it.
+template <class T>
+class ShapeField {
+public:
+    ShapeField() = default;
+    ShapeField(const T& value) : m_value(value) {}
+    ShapeField(const ShapeField&) = default;
+    ShapeField& operator=(const ShapeField& other) { return *this = other.m_value; }
+    ShapeField& operator=(const T& value) {
+        m_value = value;
+        ++detail::g_shapeEdits;
+        return *this;
+    }
+
+    operator const T&() const { return m_value; }
+    const T& value() const { return m_value; }
+    const T& operator->() const { return m_value; }
+
+private:
+    T m_value{};
+};
+
 class Collider : public Component {
 public:
     // A trigger reports overlaps (OnTrigger*) instead of colliding; may change at any time.
-    bool isTrigger = false;
+    ShapeField<bool> isTrigger = false;
 
     Collider() = default;
     Collider(const Collider&) = default;
@@ -53,7 +80,9 @@ public:
     // The body this collider belongs to, or null for a static collider.
     Rigidbody* attachedRigidbody() const;
 
-    // The shape to build (the world compares it every step, so fields may be changed at run time).
+    // The shape to build. Fields may be changed at run time: the world compares this with what it built
+    // after any ShapeField write (and for meshes, whenever it syncs), so a subclass keeps every setting
+    // that feeds it in a ShapeField.
     virtual detail::ShapeDesc shapeDesc() const = 0;
 
 private:
@@ -65,29 +94,29 @@ private:
 class BoxCollider : public Collider {
 public:
     // Centre and size in the object's local (scaled) frame.
-    Vector3 center;
-    Vector3 size = Vector3::one();
+    ShapeField<Vector3> center;
+    ShapeField<Vector3> size = Vector3::one();
 
     detail::ShapeDesc shapeDesc() const override;
 };
 
 class SphereCollider : public Collider {
 public:
-    Vector3 center;
+    ShapeField<Vector3> center;
     // Scaled by the largest axis of the transform's scale.
-    float radius = 0.5f;
+    ShapeField<float> radius = 0.5f;
 
     detail::ShapeDesc shapeDesc() const override;
 };
 
 class CapsuleCollider : public Collider {
 public:
-    Vector3 center;
-    float radius = 0.5f;
+    ShapeField<Vector3> center;
+    ShapeField<float> radius = 0.5f;
     // End to end, caps included.
-    float height = 2.0f;
+    ShapeField<float> height = 2.0f;
     // The long axis: 0 x, 1 y, 2 z.
-    int direction = 1;
+    ShapeField<int> direction = 1;
 
     detail::ShapeDesc shapeDesc() const override;
 };
@@ -98,8 +127,8 @@ public:
 // must face up. On a body, or when `convex` is set, the mesh's convex hull is used instead.
 class MeshCollider : public Collider {
 public:
-    MeshPtr sharedMesh;
-    bool convex = false;
+    ShapeField<MeshPtr> sharedMesh;
+    ShapeField<bool> convex = false;
 
     Bounds bounds() const override;
     detail::ShapeDesc shapeDesc() const override;

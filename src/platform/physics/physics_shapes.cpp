@@ -170,7 +170,7 @@ bool PhysicsWorld::Impl::BuildShape(ColliderProxy& proxy) {
     case ShapeKind::Mesh:
     case ShapeKind::ConvexMesh: {
         const auto* meshCollider = dynamic_cast<const MeshCollider*>(proxy.collider);
-        const MeshPtr mesh = meshCollider != nullptr ? meshCollider->sharedMesh : nullptr;
+        const MeshPtr mesh = meshCollider != nullptr ? meshCollider->sharedMesh.value() : nullptr;
         if (mesh == nullptr || mesh->vertices.empty()) {
             Debug::LogWarning("MeshCollider on '" + proxy.collider->gameObject()->name + "' has no mesh to collide with");
             return false;

@@ -90,6 +90,7 @@ PhysicsWorld::Impl::~Impl() {
     }
     pairs.clear();
     pendingExits.clear();
+    meshWatch.clear();
     colliders.Clear();
     bodies.Clear();
     nodes.clear();
@@ -189,6 +190,10 @@ void PhysicsWorld::Impl::RebuildCollider(ColliderProxy& proxy) {
     proxy.builtScale = collider.transform()->lossyScale();
     proxy.builtOwner = ResolveOwner(proxy);
     proxy.dirty = false;
+    if (proxy.builtDesc.mesh != nullptr && !proxy.meshWatched) {
+        meshWatch.push_back(&proxy);
+        proxy.meshWatched = true;
+    }
     BodyProxy* owner = proxy.builtOwner;
     if (owner != nullptr) {
         owner->members.push_back(&proxy);
@@ -382,13 +387,25 @@ void PhysicsWorld::Impl::SyncStructure() {
         return;
     }
     bool any = structureDirty;
-    for (auto& proxy : colliders) {
-        if (!proxy->registered || proxy->dirty) {
-            continue;
+    auto changed = [](ColliderProxy& proxy) {
+        if (!proxy.registered || proxy.dirty) {
+            return false;
         }
-        if (proxy->collider->shapeDesc() != proxy->builtDesc || proxy->collider->isTrigger != proxy->builtTrigger) {
-            proxy->dirty = true;
-            any = true;
+        if (proxy.collider->shapeDesc() != proxy.builtDesc || proxy.collider->isTrigger != proxy.builtTrigger) {
+            proxy.dirty = true;
+        }
+        return proxy.dirty;
+    };
+    // Cars cast rays many times a step: compare every collider only once some collider setting was written,
+    // and otherwise just the few built from a mesh, which can change under them.
+    if (seenShapeEdits != detail::g_shapeEdits) {
+        seenShapeEdits = detail::g_shapeEdits;
+        for (auto& proxy : colliders) {
+            any = changed(*proxy) || any;
+        }
+    } else {
+        for (ColliderProxy* proxy : meshWatch) {
+            any = changed(*proxy) || any;
         }
     }
     if (!any) {
@@ -691,6 +708,9 @@ void PhysicsWorld::Release(Collider& collider) {
     s.ForgetCollider(collider);
     Node* node = proxy->node;
     EraseValue(node->colliders, proxy);
+    if (proxy->meshWatched) {
+        EraseValue(s.meshWatch, proxy);
+    }
     collider.m_proxy.ptr = nullptr;
     s.colliders.Remove(*proxy);
     s.DropNodeIfEmpty(node);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace tolva::test {
 namespace {
 
@@ -114,6 +117,16 @@ TEST(PhysicsRaycast, WrittenTransformsMoveWhatRaysHitAtOnce) {
     EXPECT_EQ(hit.collider->gameObject(), child);
 }
 
+// A square wall across the x axis at `x`, two triangles.
+MeshPtr WallMesh(float x) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{x, -1, -1}, {x, 1, -1}, {x, 1, 1}, {x, -1, 1}};
+    mesh->triangles() = {0, 1, 2, 0, 2, 3};
+    mesh->RecalculateBounds();
+    mesh->RecalculateNormals();
+    return mesh;
+}
+
 TEST(PhysicsRaycast, FieldsChangedAtRunTimeAreSeenByTheNextRay) {
     RayRange range;
     RaycastHit hit;
@@ -124,6 +137,63 @@ TEST(PhysicsRaycast, FieldsChangedAtRunTimeAreSeenByTheNextRay) {
     box->isTrigger = true;
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, ~(1 << 9), hit));
     EXPECT_EQ(hit.collider->gameObject()->name, "far");
+}
+
+// Every setting that shapes a collider, written between two rays with no step between them, and a mesh
+// changed in place (which no collider setting records).
+TEST(PhysicsRaycast, EveryShapeSettingAndMeshEditIsSeenByTheNextRay) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject&)> build; // the shape's object starts at x = 8
+        std::function<void(GameObject&)> change;
+        float before; // distance along +x from the origin
+        float after;
+    };
+    const std::vector<Case> cases = {
+        {"box centre", [](GameObject& go) { go.AddComponent<BoxCollider>(); },
+         [](GameObject& go) { go.GetComponent<BoxCollider>()->center = {-2, 0, 0}; }, 7.5f, 5.5f},
+        {"sphere radius", [](GameObject& go) { go.AddComponent<SphereCollider>(); },
+         [](GameObject& go) { go.GetComponent<SphereCollider>()->radius = 2.0f; }, 7.5f, 6.0f},
+        {"sphere centre", [](GameObject& go) { go.AddComponent<SphereCollider>(); },
+         [](GameObject& go) { go.GetComponent<SphereCollider>()->center = {-1, 0, 0}; }, 7.5f, 6.5f},
+        {"capsule direction", [](GameObject& go) { go.AddComponent<CapsuleCollider>(); },
+         [](GameObject& go) { go.GetComponent<CapsuleCollider>()->direction = 0; }, 7.5f, 7.0f},
+        {"capsule height", [](GameObject& go) { go.AddComponent<CapsuleCollider>()->direction = 0; },
+         [](GameObject& go) { go.GetComponent<CapsuleCollider>()->height = 4.0f; }, 7.0f, 6.0f},
+        {"mesh swapped", [](GameObject& go) { go.AddComponent<MeshCollider>()->sharedMesh = WallMesh(2); },
+         [](GameObject& go) { go.GetComponent<MeshCollider>()->sharedMesh = WallMesh(-3); }, 10.0f, 5.0f},
+        {"mesh edited in place", [](GameObject& go) { go.AddComponent<MeshCollider>()->sharedMesh = WallMesh(2); },
+         [](GameObject& go) {
+             Mesh& mesh = *go.GetComponent<MeshCollider>()->sharedMesh.value();
+             for (Vector3& v : mesh.vertices) {
+                 v.x = -4.0f;
+             }
+             mesh.RecalculateBounds();
+             mesh.MarkChanged();
+         },
+         10.0f, 4.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWorld world;
+        GameObject* shape = nullptr;
+        world.BuildScene("edit", [&] {
+            shape = GameObject::Create("shape");
+            shape->transform()->SetPosition({8, 0, 0});
+            c.build(*shape);
+            MakeBox("far", {20, 0, 0}, {1, 1, 1});
+        });
+        world.Step();
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, Physics::AllLayers, hit));
+        EXPECT_NEAR(hit.distance, c.before, 1e-3f);
+        // A second ray with nothing changed, so the change below is not the first thing the world looks at.
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, Physics::AllLayers, hit));
+        c.change(*shape);
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 100, Physics::AllLayers, hit));
+        EXPECT_NEAR(hit.distance, c.after, 1e-3f);
+        EXPECT_EQ(hit.collider->gameObject(), shape);
+    }
 }
 
 TEST(PhysicsRaycast, BodiesCanBeLeftOutAndChildCollidersReportTheirBody) {

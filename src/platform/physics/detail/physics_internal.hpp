@@ -140,6 +140,9 @@ struct ColliderProxy {
     Vector3 builtScale = Vector3::one();
     BodyProxy* builtOwner = nullptr;
     float volume = 0.0f;
+    // In the world's list of colliders built from a mesh, whose vertices may change without a ShapeField
+    // write (the mesh's version tells).
+    bool meshWatched = false;
 
     std::unique_ptr<btCollisionShape> shape;
     std::shared_ptr<CachedMesh> mesh;
@@ -274,6 +277,9 @@ struct PhysicsWorld::Impl {
     detail::SlotList<detail::ColliderProxy> colliders;
     detail::SlotList<detail::BodyProxy> bodies;
     bool structureDirty = false;
+    // detail::g_shapeEdits when the colliders were last compared with what was built.
+    std::uint64_t seenShapeEdits = ~std::uint64_t{0};
+    std::vector<detail::ColliderProxy*> meshWatch;
     bool bodiesOrderDirty = false;
     bool stepping = false;
     bool dispatching = false;
