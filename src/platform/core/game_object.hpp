@@ -184,13 +184,17 @@ private:
         return nullptr;
     }
     template <class T, class Self>
-    static std::vector<Found<T, Self>*> AllComponents(Self& self) {
-        std::vector<Found<T, Self>*> out;
+    static void AppendComponents(Self& self, std::vector<Found<T, Self>*>& out) {
         for (const auto& c : self.m_components) {
             if (auto* t = CastComponent<T>(c.get()); t != nullptr && !c->isDestroyed()) {
                 out.push_back(t);
             }
         }
+    }
+    template <class T, class Self>
+    static std::vector<Found<T, Self>*> AllComponents(Self& self) {
+        std::vector<Found<T, Self>*> out;
+        AppendComponents<T>(self, out);
         return out;
     }
     // Visits `self` and its descendants depth first while `visit` returns true.
@@ -223,10 +227,9 @@ private:
     template <class T, class Self>
     static std::vector<Found<T, Self>*> AllInChildren(Self& self, bool includeInactive) {
         std::vector<Found<T, Self>*> out;
+        // Straight into one list: a list per object visited was most of the cost on a deep car.
         auto visit = [&out](Self& go) {
-            for (Found<T, Self>* t : AllComponents<T>(go)) {
-                out.push_back(t);
-            }
+            AppendComponents<T>(go, out);
             return true;
         };
         WalkTree(self, includeInactive, visit);
