@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tolva {
 namespace {
 
@@ -91,6 +93,33 @@ TEST_F(SceneryTweenAnimatorTest, ScalePulseAndPathTweensStartFromTheTargetsOwnPo
     world.Step(30);
     EXPECT_NEAR(balloon->transform()->localScale().x, 3.0f, 1e-4f);
     EXPECT_NEAR(balloon->transform()->position().z, 5.0f, 1e-3f);
+}
+
+// Many spinners run in one frame, most in step with each other: each still keeps its own speed, phase and
+// starting turn, past a whole turn and backwards too.
+TEST_F(SceneryTweenAnimatorTest, SpinnersInOneFrameEachKeepTheirOwnTurn) {
+    const auto spinner = [](const char* name, float degreesPerSecond, float startYaw) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->SetLocalRotation(Quaternion::Euler(0, startYaw, 0));
+        SceneryTweenAnimator::SceneryTween spin;
+        spin.kind = SceneryTweenAnimator::TweenKind::RotateForever;
+        spin.degreesPerSecond = {0, degreesPerSecond, 0};
+        go->AddComponent<SceneryTweenAnimator>()->tweens = {spin};
+        return go->transform();
+    };
+    world.Step(30); // the windmill's blades are at 45 degrees when the others arrive
+    Transform* forward = spinner("Forward", 90, 0);
+    Transform* backward = spinner("Backward", -90, 0);
+    Transform* turned = spinner("Turned", 90, 30);
+    Transform* fast = spinner("Fast", 450, 0);
+    world.Step(90);
+    const float yaw = forward->localEulerAngles().y;
+    EXPECT_NEAR(BladeYaw(), 180.0f, 0.01f);
+    EXPECT_GT(yaw, 100.0f);
+    EXPECT_LT(yaw, 180.0f);
+    EXPECT_NEAR(backward->localEulerAngles().y, 360.0f - yaw, 0.01f);
+    EXPECT_NEAR(turned->localEulerAngles().y, yaw + 30.0f, 0.01f);
+    EXPECT_NEAR(fast->localEulerAngles().y, std::fmod(yaw * 5.0f, 360.0f), 0.05f);
 }
 
 } // namespace

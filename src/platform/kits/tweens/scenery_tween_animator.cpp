@@ -3,8 +3,34 @@
 #include "platform/core/engine.hpp"
 
 #include <cmath>
+#include <cstring>
 
 namespace tolva {
+
+namespace {
+
+// Degrees turned after `clock` seconds at `speed`, wrapped into one turn. fmod gives back anything already
+// inside a turn unchanged, so it is only called past one.
+float Wrapped(float speed, double clock) {
+    const double turned = static_cast<double>(speed) * clock;
+    return static_cast<float>(std::fabs(turned) < 360.0 ? turned : std::fmod(turned, 360.0));
+}
+
+// The rows of pickups on a road spin in step, so most animators in a frame ask for the turn the last one
+// did; it is worked out once. Compared bit for bit, so a signed zero or a NaN never takes another's turn.
+Quaternion SpinTurn(const Vector3& angles) {
+    thread_local bool known = false;
+    thread_local Vector3 lastAngles;
+    thread_local Quaternion lastTurn;
+    if (!known || std::memcmp(&angles, &lastAngles, sizeof(Vector3)) != 0) {
+        lastAngles = angles;
+        lastTurn = Quaternion::Euler(angles);
+        known = true;
+    }
+    return lastTurn;
+}
+
+} // namespace
 
 void SceneryTweenAnimator::Update() {
     if (m_progress.size() != tweens.size()) {
@@ -42,12 +68,9 @@ void SceneryTweenAnimator::Run(const SceneryTween& tween, Progress& progress) {
     switch (tween.kind) {
     case TweenKind::RotateForever: {
         // Wrapped per axis, so a scene left running for hours keeps its precision.
-        const auto wrap = [clock](float speed) {
-            return static_cast<float>(std::fmod(static_cast<double>(speed) * clock, 360.0));
-        };
-        const Vector3 angles{wrap(tween.degreesPerSecond.x), wrap(tween.degreesPerSecond.y),
-                             wrap(tween.degreesPerSecond.z)};
-        animated->SetLocalRotation(progress.baseRotation * Quaternion::Euler(angles));
+        const Vector3 angles{Wrapped(tween.degreesPerSecond.x, clock), Wrapped(tween.degreesPerSecond.y, clock),
+                             Wrapped(tween.degreesPerSecond.z, clock)};
+        animated->SetLocalRotation(progress.baseRotation * SpinTurn(angles));
         break;
     }
     case TweenKind::ScalePulse: {
