@@ -18,7 +18,10 @@ float Repeat(float t, float length) {
     if (length <= 0.0f) {
         return 0.0f;
     }
-    return Clamp(t - std::floor(t / length) * length, 0.0f, length);
+    // Already in range is the usual case (an angle creeping on): the quotient is below one, so its floor is
+    // zero, and skipping the division and floor gives the same result.
+    const float turns = t >= 0.0f && t < length ? 0.0f : std::floor(t / length);
+    return Clamp(t - turns * length, 0.0f, length);
 }
 
 float PingPong(float t, float length) {

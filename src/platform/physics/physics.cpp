@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace tolva {
 
@@ -172,11 +173,13 @@ bool RayShape(btCollisionObject* object, const btCollisionShape* shape, const bt
     return true;
 }
 
-class BroadphaseCandidates final : public btBroadphaseRayCallback {
+// Every hit of the ray on what the mask and query allow, handed to `sink` in the order the broadphase
+// finds the objects. Each object is tested as the broadphase reaches it, so nothing is gathered first.
+template <class Sink>
+class RayHits final : public btBroadphaseRayCallback {
 public:
-    BroadphaseCandidates(const btVector3& from, const btVector3& to, std::vector<const btCollisionObject*>& found)
-        : objects(found) {
-        objects.clear();
+    RayHits(const btVector3& from_, const btVector3& to_, int mask_, const RayQuery& query_, Sink& sink_)
+        : from(from_), to(to_), mask(mask_), query(query_), sink(sink_) {
         const btVector3 direction = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = direction[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[i];
@@ -187,36 +190,26 @@ public:
         m_lambda_max = direction.dot(to - from);
     }
     bool process(const btBroadphaseProxy* proxy) override {
-        objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        Test(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
 
-    std::vector<const btCollisionObject*>& objects;
-};
-
-// Every hit of the ray on what the mask and query allow, in no order, into `hits`. Cars cast several rays
-// a step; the lists are kept from ray to ray (a ray calls no game code, so casts never nest).
-void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, int mask,
-             const RayQuery& query, std::vector<RayCandidate>& hits) {
-    static thread_local std::vector<const btCollisionObject*> found;
-    BroadphaseCandidates candidates(from, to, found);
-    impl.broadphase->rayTest(from, to, candidates);
-    hits.clear();
-    auto wanted = [&](const ColliderProxy* p) {
+private:
+    bool Wanted(const ColliderProxy* p) const {
         return p != nullptr && p->registered && !p->builtTrigger && !p->collider->isDestroyed() &&
                InMask(*p->collider, mask);
-    };
-    for (const btCollisionObject* object : candidates.objects) {
+    }
+    void Test(const btCollisionObject* object) {
         switch (static_cast<ObjectRole>(object->getUserIndex())) {
         case ObjectRole::Collider: {
             const auto* p = static_cast<const ColliderProxy*>(object->getUserPointer());
-            if (!wanted(p) || (!query.hitBodies && p->builtOwner != nullptr)) {
+            if (!Wanted(p) || (!query.hitBodies && p->builtOwner != nullptr)) {
                 break;
             }
             RayCandidate hit;
             if (RayShape(p->object.get(), object->getCollisionShape(), object->getWorldTransform(), from, to, hit)) {
                 hit.collider = p->collider;
-                hits.push_back(hit);
+                sink(hit);
             }
             break;
         }
@@ -227,19 +220,19 @@ void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVect
             }
             if (body->direct != nullptr) {
                 RayCandidate hit;
-                if (wanted(body->direct) &&
+                if (Wanted(body->direct) &&
                     RayShape(body->body.get(), body->direct->shape.get(), object->getWorldTransform(), from, to,
                              hit)) {
                     hit.collider = body->direct->collider;
                     hit.triangle = -1;
-                    hits.push_back(hit);
+                    sink(hit);
                 }
                 break;
             }
             for (int i = 0; i < body->compound->getNumChildShapes(); ++i) {
                 const btCollisionShape* child = body->compound->getChildShape(i);
                 const auto* p = static_cast<const ColliderProxy*>(child->getUserPointer());
-                if (!wanted(p)) {
+                if (!Wanted(p)) {
                     continue;
                 }
                 RayCandidate hit;
@@ -247,7 +240,7 @@ void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVect
                 if (RayShape(body->body.get(), child, xf, from, to, hit)) {
                     hit.collider = p->collider;
                     hit.triangle = -1;
-                    hits.push_back(hit);
+                    sink(hit);
                 }
             }
             break;
@@ -256,6 +249,20 @@ void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVect
             break;
         }
     }
+
+    const btVector3 from;
+    const btVector3 to;
+    const int mask;
+    const RayQuery& query;
+    Sink& sink;
+};
+
+// A ray calls no game code, so casts never nest and the broadphase is only read.
+template <class Sink>
+void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, int mask,
+             const RayQuery& query, Sink&& sink) {
+    RayHits<std::remove_reference_t<Sink>> hits(from, to, mask, query, sink);
+    impl.broadphase->rayTest(from, to, hits);
 }
 
 // The hit triangle's vertex normals blended at the hit point, turned to the side the ray came from.
@@ -401,16 +408,19 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
     }
     Impl& s = impl();
     s.SyncStructure();
-    static thread_local std::vector<RayCandidate> hits;
-    CastRay(s, from, to, layerMask, query, hits);
-    if (hits.empty()) {
+    // Ties go to the first found, which is stable for a given world.
+    RayCandidate nearest;
+    bool found = false;
+    CastRay(s, from, to, layerMask, query, [&](const RayCandidate& c) {
+        if (!found || c.fraction < nearest.fraction) {
+            nearest = c;
+            found = true;
+        }
+    });
+    if (!found) {
         return false;
     }
-    // Ties go to the first found, which is stable for a given world.
-    const auto nearest = std::min_element(hits.begin(), hits.end(), [](const RayCandidate& a, const RayCandidate& b) {
-        return a.fraction < b.fraction;
-    });
-    hit = ToHit(*nearest, from, to, query);
+    hit = ToHit(nearest, from, to, query);
     return true;
 }
 
@@ -424,7 +434,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     Impl& s = impl();
     s.SyncStructure();
     std::vector<RayCandidate> hits;
-    CastRay(s, from, to, layerMask, query, hits);
+    CastRay(s, from, to, layerMask, query, [&](const RayCandidate& c) { hits.push_back(c); });
     std::stable_sort(hits.begin(), hits.end(),
                      [](const RayCandidate& a, const RayCandidate& b) { return a.fraction < b.fraction; });
     out.reserve(hits.size());

@@ -294,7 +294,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyProxy& body) {
 
     const btTransform pose = bodyPose * btTransform(btQuaternion::getIdentity(), body.com);
     body.body->setCenterOfMassTransform(pose);
-    body.lastWritten = bodyPose;
+    body.NoteWritten(bodyPose);
     body.depth = DepthOf(&t);
     ApplyBodySettings(body, true);
 
@@ -375,8 +375,11 @@ void PhysicsWorld::Impl::ApplyBodySettings(BodyProxy& body, bool force) {
         body.appliedUseGravity = rb.useGravity;
         wake = true;
     }
+    // The world applies gravity and drag itself; these stay as set unless a kit changes them on the body.
     bt.setFlags(bt.getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    bt.setDamping(0.0f, 0.0f);
+    if (bt.getLinearDamping() != 0.0f || bt.getAngularDamping() != 0.0f) {
+        bt.setDamping(0.0f, 0.0f);
+    }
     if (wake) {
         bt.activate(true);
     }
@@ -447,7 +450,7 @@ void PhysicsWorld::Impl::OnNodeMoved(Node& node) {
         body->body->setCenterOfMassTransform(BodyPoseFromTransform(*body));
         body->body->activate(true);
         world->updateSingleAabb(body->body.get());
-        body->lastWritten = body->transformPose();
+        body->NoteWritten(body->transformPose());
     }
     for (ColliderProxy* proxy : node.colliders) {
         if (!proxy->registered || proxy->dirty) {
@@ -507,11 +510,13 @@ void PhysicsWorld::Impl::WriteBack() {
             continue;
         }
         const btTransform pose = body.transformPose();
-        if (pose.getOrigin() == body.lastWritten.getOrigin() && pose.getRotation() == body.lastWritten.getRotation()) {
+        const btQuaternion rotation = pose.getRotation();
+        if (pose.getOrigin() == body.lastWrittenOrigin && rotation == body.lastWrittenRotation) {
             continue;
         }
-        body.lastWritten = pose;
-        body.rb->transform()->SetWorldPoseSilently(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+        body.lastWrittenOrigin = pose.getOrigin();
+        body.lastWrittenRotation = rotation;
+        body.rb->transform()->SetWorldPoseSilently(FromBt(pose.getOrigin()), FromBt(rotation));
         SyncTriggersOf(body);
     }
 }

@@ -117,7 +117,8 @@ void CarController::FixedUpdate() {
     Rigidbody& body = *m_vehicle->body;
     // Nothing turns the chassis between here and the Bullet step, so one reading serves every helper.
     const Quaternion rotation = body.rotation();
-    UpdateSpeedEstimate(body, rotation);
+    const Axes axes{rotation * Vector3::up(), rotation * Vector3::forward()};
+    UpdateSpeedEstimate(body, axes);
     if (isPlayerVehicle && VehicleKitSettings::PlayerOutOfPlay()) {
         throttleInput = 0.0f;
         for (int i = 0; i < m_vehicle->vehicle->getNumWheels(); ++i) {
@@ -126,7 +127,7 @@ void CarController::FixedUpdate() {
         }
         return;
     }
-    Drive(body, rotation, Time::fixedDeltaTime());
+    Drive(body, axes, Time::fixedDeltaTime());
 }
 
 void CarController::Update() {
@@ -329,10 +330,10 @@ void CarController::DropVehicle() {
 // ---------------------------------------------------------------------------------------------------------------
 // Each step
 
-void CarController::UpdateSpeedEstimate(const Rigidbody& body, const Quaternion& rotation) {
+void CarController::UpdateSpeedEstimate(const Rigidbody& body, const Axes& axes) {
     Vehicle& v = *m_vehicle;
     const btVector3 position = v.chassis->getCenterOfMassPosition();
-    const Vector3 forward = rotation * Vector3::forward();
+    const Vector3& forward = axes.forward;
     const float dt = Time::fixedDeltaTime();
     if (v.stored > 0) {
         const int oldest = (v.head - v.stored + kSpeedWindow) % kSpeedWindow;
@@ -352,7 +353,7 @@ void CarController::UpdateSpeedEstimate(const Rigidbody& body, const Quaternion&
     v.stored = std::min(v.stored + 1, kSpeedWindow - 1);
 }
 
-void CarController::Drive(Rigidbody& body, const Quaternion& rotation, float dt) {
+void CarController::Drive(Rigidbody& body, const Axes& axes, float dt) {
     Vehicle& v = *m_vehicle;
     btRaycastVehicle& bt = *v.vehicle;
     float throttle = throttleInput;
@@ -388,7 +389,7 @@ void CarController::Drive(Rigidbody& body, const Quaternion& rotation, float dt)
     const float carMass = std::max(body.mass, 1e-3f);
     for (int i = 0; i < count; ++i) {
         WheelCollider& wheel = *v.wheels[static_cast<std::size_t>(i)];
-        btWheelInfo& info = bt.getWheelInfo(i);
+        btWheelInfo& info = bt.m_wheelInfo[i];
         // Wheel settings may change at run time (and the springs are per unit of chassis mass in Bullet).
         info.m_suspensionStiffness = wheel.spring / carMass;
         info.m_wheelsDampingCompression = wheel.damper / carMass;
@@ -416,10 +417,11 @@ void CarController::Drive(Rigidbody& body, const Quaternion& rotation, float dt)
         wheel.motorTorque = wheelEngine * wheel.radius;
         wheel.brakeTorque = wheelBrake * wheel.radius;
         wheel.steerAngle = steerDegrees;
-        bt.applyEngineForce(wheelEngine, i);
+        // What Bullet's applyEngineForce, setBrake and setSteeringValue store, without a library call each.
+        info.m_engineForce = wheelEngine;
         // Bullet takes the brake as an impulse per step.
-        bt.setBrake(wheelBrake * dt, i);
-        bt.setSteeringValue(steerDegrees * Mathf::Deg2Rad, i);
+        info.m_brake = wheelBrake * dt;
+        info.m_steering = steerDegrees * Mathf::Deg2Rad;
 
         // Rolling for the wheel model and rpm.
         detail::WheelLink& link = *v.links[static_cast<std::size_t>(i)];
@@ -429,17 +431,17 @@ void CarController::Drive(Rigidbody& body, const Quaternion& rotation, float dt)
         link.rollAngle = Mathf::Repeat(link.rollAngle + angular * dt * Mathf::Rad2Deg, 360.0f);
     }
 
-    ApplyAssists(body, rotation, m_steer, dt);
-    ApplyAntiRoll(body, rotation);
+    ApplyAssists(body, axes, m_steer, dt);
+    ApplyAntiRoll(body, axes.up);
     HoldOnSlope(body, m_braking || handbrake > 0.01f);
 }
 
-void CarController::ApplyAssists(Rigidbody& body, const Quaternion& rotation, float steerDegrees, float dt) {
+void CarController::ApplyAssists(Rigidbody& body, const Axes& axes, float steerDegrees, float dt) {
     if (groundedWheelCount() < 2) {
         return;
     }
-    const Vector3 up = rotation * Vector3::up();
-    const Vector3 forward = rotation * Vector3::forward();
+    const Vector3& up = axes.up;
+    const Vector3& forward = axes.forward;
     const float linear = Mathf::Clamp01(steeringHelperLinearVelStrength * kAssistRate * dt);
     if (linear > 0.0f) {
         const Vector3 velocity = body.velocity();
@@ -464,15 +466,14 @@ void CarController::ApplyAssists(Rigidbody& body, const Quaternion& rotation, fl
     }
 }
 
-void CarController::ApplyAntiRoll(Rigidbody& body, const Quaternion& rotation) {
+void CarController::ApplyAntiRoll(Rigidbody& body, const Vector3& up) {
     if (antiRollStiffness <= 0.0f) {
         return;
     }
     btRaycastVehicle& bt = *m_vehicle->vehicle;
-    const Vector3 up = rotation * Vector3::up();
     for (const auto& axle : m_vehicle->axles) {
-        const btWheelInfo& left = bt.getWheelInfo(axle[0]);
-        const btWheelInfo& right = bt.getWheelInfo(axle[1]);
+        const btWheelInfo& left = bt.m_wheelInfo[axle[0]];
+        const btWheelInfo& right = bt.m_wheelInfo[axle[1]];
         auto length = [](const btWheelInfo& w) {
             return w.m_raycastInfo.m_isInContact ? w.m_raycastInfo.m_suspensionLength
                                                  : w.getSuspensionRestLength() + w.m_maxSuspensionTravelCm * 0.01f;

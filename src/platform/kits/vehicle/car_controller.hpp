@@ -103,10 +103,15 @@ private:
     void ReadInputs();
     bool EnsureVehicle();
     void DropVehicle();
-    void UpdateSpeedEstimate(const Rigidbody& body, const Quaternion& rotation);
-    void Drive(Rigidbody& body, const Quaternion& rotation, float dt);
-    void ApplyAssists(Rigidbody& body, const Quaternion& rotation, float steerDegrees, float dt);
-    void ApplyAntiRoll(Rigidbody& body, const Quaternion& rotation);
+    // The chassis's up and forward in the world, read once a step.
+    struct Axes {
+        Vector3 up;
+        Vector3 forward;
+    };
+    void UpdateSpeedEstimate(const Rigidbody& body, const Axes& axes);
+    void Drive(Rigidbody& body, const Axes& axes, float dt);
+    void ApplyAssists(Rigidbody& body, const Axes& axes, float steerDegrees, float dt);
+    void ApplyAntiRoll(Rigidbody& body, const Vector3& up);
     void HoldOnSlope(Rigidbody& body, bool braking);
     void UpdateLamps();
 

@@ -17,7 +17,7 @@ const btWheelInfo* InfoOf(const detail::WheelLink* link) {
     if (link == nullptr || link->vehicle == nullptr || link->index < 0 || link->index >= link->vehicle->getNumWheels()) {
         return nullptr;
     }
-    return &link->vehicle->getWheelInfo(link->index);
+    return &link->vehicle->m_wheelInfo[link->index];
 }
 
 } // namespace

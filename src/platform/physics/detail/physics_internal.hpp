@@ -194,7 +194,14 @@ struct BodyProxy {
     Quaternion moveRotation;
 
     btVector3 preStepVelocity{0, 0, 0};
-    btTransform lastWritten = btTransform::getIdentity();
+    // The transform pose as last written back or taken from the transform; only a body that moved since
+    // is written back. The rotation is kept as a quaternion, which is what is compared and written.
+    btVector3 lastWrittenOrigin{0, 0, 0};
+    btQuaternion lastWrittenRotation = btQuaternion::getIdentity();
+    void NoteWritten(const btTransform& pose) {
+        lastWrittenOrigin = pose.getOrigin();
+        lastWrittenRotation = pose.getRotation();
+    }
 
     // The transform pose (not the centre of mass) as Bullet holds it now.
     btTransform transformPose() const { return body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -com); }
