@@ -107,6 +107,7 @@ void Engine::TearDown(GameObject& root) {
         OwnerOf(*go).reset();
     }
     detail::SceneChanged();
+    detail::HookCandidatesChanged();
 }
 
 void Engine::TearDownComponent(Component& component) {
@@ -163,6 +164,7 @@ void Engine::DestroyMarked() {
     }
     if (removedObjects) {
         detail::SceneChanged();
+        detail::HookCandidatesChanged();
         for (auto* list : {&m_objects, &m_templates}) {
             std::erase(*list, nullptr);
             for (std::size_t i = 0; i < list->size(); ++i) {

@@ -8,6 +8,7 @@
 #include "platform/io/log.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <unordered_set>
@@ -84,6 +85,7 @@ GameObject& Engine::AdoptObject(std::unique_ptr<GameObject> object) {
     adopted.m_slot = list.size();
     list.push_back(std::move(object));
     detail::SceneChanged();
+    detail::HookCandidatesChanged();
     if (adopted.m_state == GameObject::State::Pending) {
         m_pendingAwake.push_back(&adopted);
     }
@@ -194,12 +196,30 @@ void Engine::RunStarts() {
     }
 }
 
+std::vector<GameObject*>& Engine::CandidatesFor(std::uint8_t hookBit) {
+    HookCandidates& candidates = m_hookCandidates[std::countr_zero(hookBit)];
+    if (candidates.version != detail::g_hookCandidatesVersion) {
+        candidates.version = detail::g_hookCandidatesVersion;
+        candidates.objects.clear();
+        for (const auto& owned : m_objects) {
+            if (owned != nullptr && (owned->m_emptyHooks & hookBit) == 0) {
+                candidates.objects.push_back(owned.get());
+            }
+        }
+    }
+    return candidates.objects;
+}
+
 template <class Hook>
 void Engine::ForEachRunning(std::uint8_t hookBit, Hook hook) {
-    const std::size_t count = m_objects.size();
+    // The candidates are gathered only here, before the walk: objects a hook creates wait for the next
+    // frame, as they would walking the object list up to its size at the start, and nothing is deleted
+    // before the frame ends.
+    const std::vector<GameObject*>& candidates = CandidatesFor(hookBit);
+    const std::size_t count = candidates.size();
     for (std::size_t i = 0; i < count; ++i) {
-        GameObject* go = m_objects[i].get();
-        if (go == nullptr || go->m_destroyed || !go->m_activeInHierarchy || (go->m_emptyHooks & hookBit) != 0) {
+        GameObject* go = candidates[i];
+        if (go->m_destroyed || !go->m_activeInHierarchy || (go->m_emptyHooks & hookBit) != 0) {
             continue;
         }
         bool learnt = false;
@@ -218,7 +238,11 @@ void Engine::ForEachRunning(std::uint8_t hookBit, Hook hook) {
             for (const auto& c : go->m_components) {
                 empty &= c->m_emptyHooks;
             }
-            go->m_emptyHooks = empty;
+            if (empty != go->m_emptyHooks) {
+                go->m_emptyHooks = empty;
+                // It drops out of the candidates when they are next gathered.
+                detail::HookCandidatesChanged();
+            }
         }
     }
 }

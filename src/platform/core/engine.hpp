@@ -221,6 +221,14 @@ private:
     void ForEachRunning(std::uint8_t hookBit, Hook hook);
     void FixedStep();
 
+    // Per hook, the scene objects not known to leave it empty, in creation order: most of a scene is
+    // scenery that never runs one, and the frame loop walked past all of it three times a frame.
+    struct HookCandidates {
+        std::vector<GameObject*> objects;
+        std::uint64_t version = 0;
+    };
+    std::vector<GameObject*>& CandidatesFor(std::uint8_t hookBit);
+
     Scheduler m_scheduler;
     std::vector<EngineSystem*> m_systems;
     std::vector<std::unique_ptr<EngineSystem>> m_ownedSystems;
@@ -228,6 +236,7 @@ private:
     // its slot in its list; a slot is empty between a teardown and the compaction that follows it.
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<std::unique_ptr<GameObject>> m_templates;
+    HookCandidates m_hookCandidates[3];
     std::vector<GameObject*> m_pendingAwake;
     std::vector<Ref<Component>> m_startQueue;
     std::vector<TimedDestroy> m_timedDestroys;

@@ -73,6 +73,7 @@ void GameObject::Attach(std::unique_ptr<Component> component, Component::CloneFn
     m_components.push_back(std::move(component));
     detail::SceneChanged();
     m_emptyHooks = 0; // until the newcomer's hooks are known
+    detail::HookCandidatesChanged();
     // A component added to a live, active object starts its life at once, so code can add a
     // component and then configure it as if it had been there all along.
     if (m_state == State::Live && m_activeInHierarchy && !isDestroyed()) {

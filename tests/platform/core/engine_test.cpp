@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,23 @@ TEST_F(EngineTest, HooksLearntEmptyNeverHideOnesThatArriveLater) {
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "mixed.Update"), 3);
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "copy.Update"), 3);
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "copy.LateUpdate"), 3);
+
+    // The frame loop keeps its list of objects with hooks across activation flips and gathers it again when
+    // objects go: one switched on after sitting out runs at once, and those after a deleted one keep their
+    // creation order.
+    GameObject* sleeper = GameObject::Create("sleeper");
+    sleeper->AddComponent<Recorder>();
+    sleeper->SetActive(false);
+    world.Step(3);
+    Destroy(plain);
+    world.Step(2); // deleted at the end of the first, the list gathered again in the second
+    g_events.clear();
+    sleeper->SetActive(true);
+    world.Step(1);
+    std::vector<std::string> updates;
+    std::copy_if(g_events.begin(), g_events.end(), std::back_inserter(updates),
+                 [](const std::string& e) { return e.ends_with(".Update"); });
+    EXPECT_EQ(updates, (std::vector<std::string>{"mixed.Update", "copy.Update", "sleeper.Update"}));
 }
 
 } // namespace

@@ -19,6 +19,13 @@ namespace detail {
 inline std::uint64_t g_sceneVersion = 1;
 inline void SceneChanged() { ++g_sceneVersion; }
 
+// Bumped when the set of objects that may run a per-frame hook can grow or an object leaves the list: an
+// object joining it, a component added (its hooks are not known yet), objects deleted. Activation flips
+// leave it alone, so the frame loop's list of hook candidates outlives the pickups and traffic that come
+// and go.
+inline std::uint64_t g_hookCandidatesVersion = 1;
+inline void HookCandidatesChanged() { ++g_hookCandidatesVersion; }
+
 // The engine's scene objects in creation order, as plain pointers over the list that owns them; includes
 // objects marked destroyed (empty slots between a teardown and the compaction after it are skipped).
 // A walk goes by index up to the size the list had when it began, so objects created meanwhile (the list
