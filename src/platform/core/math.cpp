@@ -108,7 +108,13 @@ Vector2 Vector2::Lerp(Vector2 a, Vector2 b, float t) {
 }
 
 Vector3 Vector3::normalized() const {
-    const float len = magnitude();
+    const float squared = x * x + y * y + z * z;
+    // Directions are often normalized again (a ray's direction, handed on): a length of exactly one
+    // divides to the same vector, so skip the root and the divisions.
+    if (squared == 1.0f) {
+        return *this;
+    }
+    const float len = std::sqrt(squared);
     return len > 1e-5f ? *this / len : zero();
 }
 
