@@ -11,6 +11,7 @@
 #include "platform/kits/vehicle/car_controller.hpp"
 #include "platform/kits/vehicle/standard_car.hpp"
 #include "platform/physics/collider.hpp"
+#include "platform/physics/physics_world.hpp"
 #include "platform/physics/rigidbody.hpp"
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
@@ -363,6 +364,30 @@ void BM_Overhead_60Boxes(benchmark::State& state) {
 void BM_Overhead_6CarsOnMesh(benchmark::State& state) {
     Overhead(state, "bench-cars", &BareCars);
 }
+
+// Rays cast by game code (a camera's line of sight, a probe under a car) in a scene of many colliders,
+// between steps: what one ray costs, in microseconds.
+void BM_Raycast_500Colliders(benchmark::State& state) {
+    RegisterScenes();
+    SceneManager::Register("bench-ray-field", [] {
+        for (int i = 0; i < 500; ++i) {
+            GameObject* post = GameObject::Create("post");
+            post->transform()->SetPosition({static_cast<float>(i % 25) * 4.0f, 0.5f, static_cast<float>(i / 25) * 4.0f});
+            post->AddComponent<BoxCollider>();
+        }
+    });
+    Engine engine;
+    engine.StartScene("bench-ray-field");
+    engine.Frame(kStep);
+    PhysicsWorld& world = PhysicsWorld::Get();
+    RaycastHit hit;
+    int i = 0;
+    for (auto _ : state) {
+        const float x = static_cast<float>(i++ % 25) * 4.0f;
+        benchmark::DoNotOptimize(world.Raycast({x, 10.0f, 0.0f}, Vector3::down(), 20.0f, Physics::AllLayers, hit));
+    }
+}
+BENCHMARK(BM_Raycast_500Colliders)->Unit(benchmark::kMicrosecond);
 
 // Fixed step counts: the cars must stay on their 2 km road (1500 steps at 20 m/s is 600 m).
 BENCHMARK(BM_Step_60Boxes_Engine)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
