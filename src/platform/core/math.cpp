@@ -270,7 +270,13 @@ Quaternion Quaternion::FromToRotation(const Vector3& from, const Vector3& to) {
 }
 
 Quaternion Quaternion::Normalize(const Quaternion& q) {
-    const float len = std::sqrt(Dot(q, q));
+    const float squared = Dot(q, q);
+    // Every rotation a transform is given is normalized, and most already are to the last bit (the
+    // spinning wheels and pickups): dividing by a length of exactly one gives the same quaternion.
+    if (squared == 1.0f) {
+        return q;
+    }
+    const float len = std::sqrt(squared);
     if (len < 1e-12f) {
         return identity();
     }

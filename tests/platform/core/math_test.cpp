@@ -46,5 +46,22 @@ TEST(Quaternion, EulerIsTheTurnsAboutYXAndZComposedToTheBit) {
     }
 }
 
+// Normalize may return an already normal quaternion as it is, but only where dividing by its length
+// would have given the same bits.
+TEST(Quaternion, NormalizeGivesTheBitsOfDividingByTheLength) {
+    const Quaternion cases[] = {
+        Quaternion::identity(),         {0.0f, -1.0f, 0.0f, 0.0f},      Quaternion::Euler(10, 20, 30),
+        Quaternion::Euler(0, 150, 0),   Quaternion::Euler(-45, 0, 0.5f), Quaternion::Euler(90, 90, 90),
+        {0.5f, 0.5f, 0.5f, 0.5f},       {1.0f, 2.0f, 3.0f, 4.0f},       {1e-7f, 0.0f, 0.0f, 1e-7f},
+        {0.0f, 0.0f, 0.0f, 0.0f},       {0.6f, 0.0f, 0.0f, 0.8f},       {-0.0f, 0.0f, -0.0f, 1.0f},
+    };
+    for (const Quaternion& q : cases) {
+        const float len = std::sqrt(Quaternion::Dot(q, q));
+        const Quaternion divided =
+            len < 1e-12f ? Quaternion::identity() : Quaternion{q.x / len, q.y / len, q.z / len, q.w / len};
+        EXPECT_TRUE(SameBits(Quaternion::Normalize(q), divided)) << Show(q);
+    }
+}
+
 } // namespace
 } // namespace tolva
