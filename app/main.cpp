@@ -11,6 +11,7 @@
 #include "content/vehicles.hpp"
 #include "content/view_sight.hpp"
 #include "content/sound_bank.hpp"
+#include "content/textures.hpp"
 #include "core/daily_run.hpp"
 #include "core/game_manager.hpp"
 #include "platform/core/engine.hpp"
@@ -170,6 +171,7 @@ int Run(int argc, char** argv) {
         // A windowed game will be heard: the sounds are made beside the game once it is on the screen; a
         // sound wanted sooner joins the mix when its clip is ready.
         std::jthread sounds;
+        Textures::PaintAll();
         WindowOptions window;
         window.afterFirstFrame = [&sounds] { sounds = SoundBank::PrepareInBackground(); };
         window.size = options.window;

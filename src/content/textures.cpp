@@ -265,6 +265,12 @@ const std::map<std::string, Recipe, std::less<>>& Recipes() {
 
 } // namespace
 
+void Textures::PaintAll() {
+    for (const auto& entry : Recipes()) {
+        Get(entry.first)->pixels();
+    }
+}
+
 TexturePtr Textures::Get(std::string_view name) {
     static std::map<std::string, TexturePtr, std::less<>> cache;
     if (auto it = cache.find(name); it != cache.end()) {
