@@ -125,6 +125,7 @@ void Engine::TearDownComponent(Component& component) {
         if (list[i].get() == &component) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             detail::SceneChanged();
+            detail::HookCandidatesChanged();
             break;
         }
     }

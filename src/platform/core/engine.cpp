@@ -196,51 +196,50 @@ void Engine::RunStarts() {
     }
 }
 
-std::vector<GameObject*>& Engine::CandidatesFor(std::uint8_t hookBit) {
+const std::vector<Component*>& Engine::CandidatesFor(std::uint8_t hookBit) {
     HookCandidates& candidates = m_hookCandidates[std::countr_zero(hookBit)];
     if (candidates.version != detail::g_hookCandidatesVersion) {
         candidates.version = detail::g_hookCandidatesVersion;
-        candidates.objects.clear();
+        candidates.components.clear();
         for (const auto& owned : m_objects) {
-            if (owned != nullptr && (owned->m_emptyHooks & hookBit) == 0) {
-                candidates.objects.push_back(owned.get());
+            if (owned == nullptr || (owned->m_emptyHooks & hookBit) != 0) {
+                continue;
+            }
+            for (const auto& c : owned->m_components) {
+                if ((c->m_emptyHooks & hookBit) == 0) {
+                    candidates.components.push_back(c.get());
+                }
             }
         }
     }
-    return candidates.objects;
+    return candidates.components;
 }
 
 template <class Hook>
 void Engine::ForEachRunning(std::uint8_t hookBit, Hook hook) {
-    // The candidates are gathered only here, before the walk: objects a hook creates wait for the next
-    // frame, as they would walking the object list up to its size at the start, and nothing is deleted
-    // before the frame ends.
-    const std::vector<GameObject*>& candidates = CandidatesFor(hookBit);
+    // The candidates are gathered only here, before the walk: objects and components a hook creates wait
+    // for the next frame (they have not started), and nothing is deleted before the frame ends. A
+    // destroyed object's components are marked destroyed with it.
+    const std::vector<Component*>& candidates = CandidatesFor(hookBit);
     const std::size_t count = candidates.size();
     for (std::size_t i = 0; i < count; ++i) {
-        GameObject* go = candidates[i];
-        if (go->m_destroyed || !go->m_activeInHierarchy || (go->m_emptyHooks & hookBit) != 0) {
+        Component* c = candidates[i];
+        GameObject* go = c->m_gameObject;
+        if (!go->m_activeInHierarchy || ((go->m_emptyHooks | c->m_emptyHooks) & hookBit) != 0) {
             continue;
         }
-        bool learnt = false;
-        for (std::size_t j = 0; j < go->m_components.size(); ++j) {
-            Component* c = go->m_components[j].get();
+        if (c->m_started && c->m_enabled && !c->m_destroyed) {
+            hook(*c);
             if ((c->m_emptyHooks & hookBit) != 0) {
-                continue;
-            }
-            if (c->m_started && c->m_enabled && !c->m_destroyed && go->m_activeInHierarchy) {
-                hook(*c);
-                learnt = learnt || (c->m_emptyHooks & hookBit) != 0;
-            }
-        }
-        if (learnt) {
-            std::uint8_t empty = 0xff;
-            for (const auto& c : go->m_components) {
-                empty &= c->m_emptyHooks;
-            }
-            if (empty != go->m_emptyHooks) {
-                go->m_emptyHooks = empty;
-                // It drops out of the candidates when they are next gathered.
+                // The base hook ran: once every component of the object has shown its hook empty, the
+                // object drops out of the candidates when they are next gathered.
+                std::uint8_t empty = 0xff;
+                for (const auto& other : go->m_components) {
+                    empty &= other->m_emptyHooks;
+                }
+                if (empty != go->m_emptyHooks) {
+                    go->m_emptyHooks = empty;
+                }
                 detail::HookCandidatesChanged();
             }
         }

@@ -221,13 +221,13 @@ private:
     void ForEachRunning(std::uint8_t hookBit, Hook hook);
     void FixedStep();
 
-    // Per hook, the scene objects not known to leave it empty, in creation order: most of a scene is
-    // scenery that never runs one, and the frame loop walked past all of it three times a frame.
+    // Per hook, the components not known to leave it empty, of objects in creation order: most of a scene
+    // is scenery that never runs one, and the frame loop walked past all of it three times a frame.
     struct HookCandidates {
-        std::vector<GameObject*> objects;
+        std::vector<Component*> components;
         std::uint64_t version = 0;
     };
-    std::vector<GameObject*>& CandidatesFor(std::uint8_t hookBit);
+    const std::vector<Component*>& CandidatesFor(std::uint8_t hookBit);
 
     Scheduler m_scheduler;
     std::vector<EngineSystem*> m_systems;
