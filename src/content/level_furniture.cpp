@@ -382,8 +382,9 @@ GameObject* BuildCoin(Transform* parent, const std::string& name, const TrackMar
     sphere->radius = 1.2f;
     sphere->isTrigger = true;
     go->AddComponent<CoinsPickup>();
-    MeshObject(go->transform(), "CoinModel", meshes::Coin(), {meshes::CoinMaterial()});
-    SpinForever(go, 180.0f);
+    // The model spins, not the root: the root carries the trigger, which would be moved in the physics
+    // world every frame for nothing (a sphere is the same at every turn).
+    SpinForever(MeshObject(go->transform(), "CoinModel", meshes::Coin(), {meshes::CoinMaterial()}), 180.0f);
     return go;
 }
 
