@@ -46,6 +46,9 @@ private:
     std::unordered_map<const Transform*, Matrix4x4> m_cache;
 };
 
+
+} // namespace
+
 Bounds TransformBounds(const Bounds& local, const Matrix4x4& m) {
     const Vector3 center = m.MultiplyPoint(local.center);
     Vector3 extents;
@@ -56,8 +59,6 @@ Bounds TransformBounds(const Bounds& local, const Matrix4x4& m) {
     }
     return {center, extents};
 }
-
-} // namespace
 
 // The inverse transpose of the upper 3x3, for normals under non-uniform scale.
 void NormalMatrix(const Matrix4x4& m, float out[9]) {

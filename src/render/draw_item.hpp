@@ -44,6 +44,9 @@ struct DrawItem {
     int layer = 0;
 };
 
+// The box in the frame `m` takes `local` to, holding all of it.
+Bounds TransformBounds(const Bounds& local, const Matrix4x4& m);
+
 // The inverse transpose of the upper 3x3 of `m`, column-major, for normals under non-uniform scale.
 void NormalMatrix(const Matrix4x4& m, float out[9]);
 

@@ -36,6 +36,29 @@ void PackVertices(const Mesh& mesh, std::vector<GpuVertex>& out) {
     }
 }
 
+std::vector<GpuChunk> ChunkTriangles(const std::vector<GpuVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                                     std::size_t first, std::size_t count) {
+    std::vector<GpuChunk> chunks;
+    constexpr std::size_t kChunkIndices = kChunkTriangles * 3;
+    if (count < 2 * kChunkIndices) {
+        return chunks;
+    }
+    for (std::size_t start = first; start < first + count; start += kChunkIndices) {
+        GpuChunk chunk;
+        chunk.firstIndex = start;
+        chunk.indexCount = std::min(kChunkIndices, first + count - start);
+        Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        for (std::size_t i = start; i < start + chunk.indexCount; ++i) {
+            const float* p = vertices[indices[i]].position;
+            lo = {std::min(lo.x, p[0]), std::min(lo.y, p[1]), std::min(lo.z, p[2])};
+            hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
+        }
+        chunk.bounds = Bounds::FromMinMax(lo, hi);
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
 GpuMesh CreateGpuMesh(const std::vector<GpuVertex>& vertices, const std::vector<std::uint32_t>& indices,
                       std::vector<GpuSubmesh> submeshes) {
     GpuMesh gpu;
@@ -111,7 +134,8 @@ const GpuMesh* GpuMeshCache::Get(const MeshPtr& mesh) {
             }
         }
         sub.indexCount = indices.size() - sub.firstIndex;
-        submeshes.push_back(sub);
+        sub.chunks = ChunkTriangles(m_scratch, indices, sub.firstIndex, sub.indexCount);
+        submeshes.push_back(std::move(sub));
     }
     entry.gpu = CreateGpuMesh(m_scratch, indices, std::move(submeshes));
     ++m_uploads;

@@ -23,10 +23,28 @@ struct GpuVertex {
 // (up, 0, white), so a half-built mesh still draws.
 void PackVertices(const Mesh& mesh, std::vector<GpuVertex>& out);
 
+// A run of a large submesh's triangles, in their order, with the box (mesh space) round them.
+struct GpuChunk {
+    std::size_t firstIndex = 0;
+    std::size_t indexCount = 0;
+    Bounds bounds;
+};
+
 struct GpuSubmesh {
     std::size_t firstIndex = 0; // in indices, not bytes
     std::size_t indexCount = 0;
+    // Empty for a small submesh. A track's road is one submesh of tens of thousands of triangles, most
+    // of them behind or beside the view: a software renderer transforms and clips every one it is
+    // given, so a large submesh is cut into runs the view can skip.
+    std::vector<GpuChunk> chunks;
 };
+
+// Triangles per chunk of a large submesh (a submesh of fewer than two chunks' worth stays whole).
+inline constexpr std::size_t kChunkTriangles = 1024;
+
+// Cuts the triangles from `first` (a whole number of them) into chunks of kChunkTriangles, in order.
+std::vector<GpuChunk> ChunkTriangles(const std::vector<GpuVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                                     std::size_t first, std::size_t count);
 
 struct GpuMesh {
     unsigned vao = 0;

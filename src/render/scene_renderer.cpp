@@ -132,6 +132,32 @@ std::array<Color, 3> AmbientColors() {
     return {flat, flat, flat};
 }
 
+// The runs of a chunked submesh drawn once at `model` that reach into the view, neighbours joined. None
+// for a submesh that is not cut up, or that the view sees whole.
+std::vector<std::pair<std::size_t, std::size_t>> VisibleRanges(const GpuSubmesh& sub, const Matrix4x4& model,
+                                                                const std::array<Plane, 6>& planes) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    bool all = true;
+    for (const GpuChunk& chunk : sub.chunks) {
+        if (!Visible(planes, TransformBounds(chunk.bounds, model))) {
+            all = false;
+            continue;
+        }
+        if (!ranges.empty() && ranges.back().first + ranges.back().second == chunk.firstIndex) {
+            ranges.back().second += chunk.indexCount;
+        } else {
+            ranges.emplace_back(chunk.firstIndex, chunk.indexCount);
+        }
+    }
+    if (all) {
+        ranges.clear();
+    } else if (ranges.empty()) {
+        // Nothing of it in view though its box is: an empty run says so.
+        ranges.emplace_back(sub.firstIndex, 0);
+    }
+    return ranges;
+}
+
 void InstanceFrom(const Matrix4x4& model, float out[16], float normal[9]) {
     std::memcpy(out, model.m, sizeof(model.m));
     NormalMatrix(model, normal);
@@ -208,7 +234,12 @@ void SceneRenderer::PrepareFrame() {
             continue;
         }
         DestroyGpuMesh(gpu.mesh);
-        gpu.mesh = CreateGpuMesh(batch.vertices, batch.indices, {{0, batch.indices.size()}});
+        GpuSubmesh whole;
+        whole.indexCount = batch.indices.size();
+        whole.chunks = ChunkTriangles(batch.vertices, batch.indices, 0, whole.indexCount);
+        std::vector<GpuSubmesh> submeshes;
+        submeshes.push_back(std::move(whole));
+        gpu.mesh = CreateGpuMesh(batch.vertices, batch.indices, std::move(submeshes));
         gpu.revision = batch.revision;
         m_batcher.ReleaseGeometry(id);
     }
@@ -375,10 +406,21 @@ void SceneRenderer::Submit(const Draw& draw) {
                               reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * 3 * sizeof(float)));
         glVertexAttribDivisor(VertexAttribute::NormalMatrix + c, 1);
     }
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT,
-                            reinterpret_cast<const void*>(sub.firstIndex * sizeof(std::uint32_t)),
-                            static_cast<GLsizei>(draw.instanceCount));
-    ++m_drawCalls;
+    auto drawRange = [&](std::size_t firstIndex, std::size_t count) {
+        if (count == 0) {
+            return;
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(firstIndex * sizeof(std::uint32_t)),
+                                static_cast<GLsizei>(draw.instanceCount));
+        ++m_drawCalls;
+    };
+    if (draw.ranges.empty()) {
+        drawRange(sub.firstIndex, sub.indexCount);
+    }
+    for (const auto& [firstIndex, count] : draw.ranges) {
+        drawRange(firstIndex, count);
+    }
 }
 
 void SceneRenderer::SetCulling(bool cull) {
@@ -530,6 +572,7 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
         draw.instanceCount = 1;
         draw.distance = DistanceToBox(batch.bounds, eye);
         draw.size = batch.bounds.extents.magnitude();
+        draw.ranges = VisibleRanges(draw.mesh->submeshes.front(), Matrix4x4::identity(), planes);
         pushInstance(Matrix4x4::identity());
         opaque.push_back(draw);
     }
@@ -555,6 +598,9 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
             draw.instanceCount = 1;
             draw.distance = (item.bounds.center - eye).magnitude();
             draw.blended = true;
+            if (item.submesh < mesh->submeshes.size()) {
+                draw.ranges = VisibleRanges(mesh->submeshes[item.submesh], item.model, planes);
+            }
             pushInstance(item.model);
             blended.push_back(draw);
             continue;
@@ -579,6 +625,9 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
             pushInstance(m_items[index].model);
             draw.distance = std::min(draw.distance, DistanceToBox(m_items[index].bounds, eye));
             draw.size = std::max(draw.size, m_items[index].bounds.extents.magnitude());
+        }
+        if (members.size() == 1 && first.submesh < mesh->submeshes.size()) {
+            draw.ranges = VisibleRanges(mesh->submeshes[first.submesh], first.model, planes);
         }
         opaque.push_back(draw);
     }

@@ -57,6 +57,8 @@ private:
         float distance = 0.0f;
         float size = 0.0f; // half the diagonal of its box
         bool blended = false;
+        // The runs of a large submesh the view may see (first index, count), in order; empty: all of it.
+        std::vector<std::pair<std::size_t, std::size_t>> ranges;
     };
     struct SunLight {
         Vector3 direction{0.3f, 0.8f, -0.5f}; // towards the sun
