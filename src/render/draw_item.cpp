@@ -46,7 +46,6 @@ private:
     std::unordered_map<const Transform*, Matrix4x4> m_cache;
 };
 
-
 } // namespace
 
 Bounds TransformBounds(const Bounds& local, const Matrix4x4& m) {

@@ -237,9 +237,7 @@ void Engine::ForEachRunning(std::uint8_t hookBit, Hook hook) {
                 for (const auto& other : go->m_components) {
                     empty &= other->m_emptyHooks;
                 }
-                if (empty != go->m_emptyHooks) {
-                    go->m_emptyHooks = empty;
-                }
+                go->m_emptyHooks = empty;
                 detail::HookCandidatesChanged();
             }
         }

@@ -90,12 +90,17 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     // Bullet asks wheel by wheel from each wheel's own hard point, so the address names the wheel; the
     // value is the fallback for a caller that passes a copy.
     const btAlignedObjectArray<btWheelInfo>& infos = vehicle.vehicle->m_wheelInfo;
-    int wheel = -1;
-    for (int i = 0; i < infos.size() && wheel < 0; ++i) {
-        wheel = &infos[i].m_raycastInfo.m_hardPointWS == &from ? i : -1;
-    }
-    for (int i = 0; i < infos.size() && wheel < 0; ++i) {
-        wheel = infos[i].m_raycastInfo.m_hardPointWS == from ? i : -1;
+    const auto wheelWhere = [&infos](auto isThisWheel) {
+        for (int i = 0; i < infos.size(); ++i) {
+            if (isThisWheel(infos[i].m_raycastInfo.m_hardPointWS)) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    int wheel = wheelWhere([&from](const btVector3& hardPoint) { return &hardPoint == &from; });
+    if (wheel < 0) {
+        wheel = wheelWhere([&from](const btVector3& hardPoint) { return hardPoint == from; });
     }
     if (wheel >= 0) {
         vehicle.links[static_cast<std::size_t>(wheel)]->ground = ground;
