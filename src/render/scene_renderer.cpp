@@ -414,12 +414,25 @@ void SceneRenderer::Submit(const Draw& draw) {
                                 reinterpret_cast<const void*>(firstIndex * sizeof(std::uint32_t)),
                                 static_cast<GLsizei>(draw.instanceCount));
         ++m_drawCalls;
+        m_unflushedTriangles += count / 3 * draw.instanceCount;
     };
     if (draw.ranges.empty()) {
         drawRange(sub.firstIndex, sub.indexCount);
     }
     for (const auto& [firstIndex, count] : draw.ranges) {
         drawRange(firstIndex, count);
+    }
+    // A software renderer shades and bins the triangles on this thread as they are drawn, and fills the
+    // pixels on its own threads only once told to start: without a flush they wait for the whole frame
+    // (the endless run: 7 to 8 ms of binning, then 8 to 10 ms of filling). Every few thousand triangles
+    // they start on what has been described so far. Each flush ends a batch that all of them must finish
+    // before the next, so flushing after every draw is slower than never: one in several thousand
+    // triangles keeps the batches few (three to eight in a frame). A graphics card's driver decides its
+    // own batches and takes the flush as a hint.
+    constexpr std::size_t kTrianglesPerFlush = 5000;
+    if (m_unflushedTriangles >= kTrianglesPerFlush) {
+        glFlush();
+        m_unflushedTriangles = 0;
     }
 }
 

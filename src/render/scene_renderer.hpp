@@ -127,6 +127,8 @@ private:
     std::vector<const Light*> m_lamps;
     std::vector<Instance> m_instances;
     int m_drawCalls = 0;
+    // Triangles handed to the driver since it was last told to start drawing them (see Submit).
+    std::size_t m_unflushedTriangles = 0;
     bool m_culling = false;
 };
 
