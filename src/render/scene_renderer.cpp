@@ -512,7 +512,8 @@ void SceneRenderer::DrawSky(const Camera& camera, float aspect) {
     m_current = program;
 }
 
-void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int targetHeight) {
+void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int targetHeight,
+                               const std::vector<PixelRect>& hidden) {
     if (!m_ready) {
         return;
     }
@@ -551,6 +552,7 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
     case ClearFlags::Nothing:
         break;
     }
+    HideFromShading(hidden, vx, vy, vw, vh);
 
     const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
     const Matrix4x4 view = camera.worldToCameraMatrix();
@@ -683,6 +685,25 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
+}
+
+// The nearest depth there fails every fragment of the scene before its shader runs. A software rasteriser
+// shades every pixel it is given, and the panels of a driving screen's HUD hide a sixth of the view.
+void SceneRenderer::HideFromShading(const std::vector<PixelRect>& hidden, int vx, int vy, int vw, int vh) {
+    if (hidden.empty()) {
+        return;
+    }
+    glClearDepth(0.0);
+    for (const PixelRect& r : hidden) {
+        const int x0 = std::max(r.x, vx), y0 = std::max(r.y, vy);
+        const int x1 = std::min(r.x + r.width, vx + vw), y1 = std::min(r.y + r.height, vy + vh);
+        if (x1 > x0 && y1 > y0) {
+            glScissor(x0, y0, x1 - x0, y1 - y0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+    }
+    glClearDepth(1.0);
+    glScissor(vx, vy, vw, vh);
 }
 
 void SceneRenderer::DrawParticles(const Camera& camera, const Matrix4x4& viewProjection) {

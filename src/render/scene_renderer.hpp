@@ -9,6 +9,7 @@
 #include "render/gpu_mesh_cache.hpp"
 #include "render/gpu_texture_cache.hpp"
 #include "render/static_batcher.hpp"
+#include "render/ui_geometry.hpp"
 
 #include <array>
 #include <cstdint>
@@ -32,7 +33,9 @@ public:
     bool Initialise();
     // Draws into the bound framebuffer, whose size is `targetWidth` x `targetHeight` pixels; the camera's
     // rect picks the part of it. The scene is gathered once per engine frame, whichever camera comes first.
-    void DrawCamera(const Camera& camera, int targetWidth, int targetHeight);
+    // Nothing is shaded in the `hidden` pixels, which something drawn later paints over.
+    void DrawCamera(const Camera& camera, int targetWidth, int targetHeight,
+                    const std::vector<PixelRect>& hidden = {});
 
     // The next camera gathers the scene afresh (the frame's render step begins: whatever a camera drew
     // earlier in the frame, from an update, saw the scene as it was then).
@@ -43,6 +46,8 @@ public:
     const StaticBatcher& batcher() const { return m_batcher; }
 
 private:
+    void HideFromShading(const std::vector<PixelRect>& hidden, int vx, int vy, int vw, int vh);
+
     struct Instance {
         float model[16];
         float normal[9];

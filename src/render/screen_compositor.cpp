@@ -107,9 +107,12 @@ void ScreenCompositor::Render() {
     glDepthMask(GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // At another scale the scene's pixels are not the window's; there the scene is drawn whole.
+    static const std::vector<PixelRect> kNothingHidden;
+    const std::vector<PixelRect>& hidden = offscreen ? kNothingHidden : m_ui.Prepare(w, h);
     for (Camera* camera : Camera::allCameras()) {
         if (!camera->targetTexture) {
-            m_scene.DrawCamera(*camera, sceneW, sceneH);
+            m_scene.DrawCamera(*camera, sceneW, sceneH, hidden);
         }
     }
     if (offscreen) {

@@ -42,6 +42,7 @@ public:
 
     int drawCallsLastFrame() const { return m_lastDrawCalls; }
     SceneRenderer& scene() { return m_scene; }
+    UiRenderer& ui() { return m_ui; }
 
 private:
     void EnsureSceneTarget(int width, int height);

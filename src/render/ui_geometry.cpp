@@ -30,6 +30,23 @@ Vector2 WindowToReference(Vector2 windowPoint, Vector2 windowSize, float matchWi
     return (windowPoint - offset) / scale;
 }
 
+std::optional<PixelRect> InnerPixels(const Rect& local, const Affine2D& toWindow) {
+    if (std::fabs(toWindow.ex.y) > 1e-4f || std::fabs(toWindow.ey.x) > 1e-4f) {
+        return std::nullopt;
+    }
+    const Vector2 a = toWindow.Apply({local.xMin(), local.yMin()});
+    const Vector2 b = toWindow.Apply({local.xMax(), local.yMax()});
+    // Pixel i spans [i, i + 1]; one whole pixel of margin inside each edge.
+    const int x0 = static_cast<int>(std::ceil(std::min(a.x, b.x))) + 1;
+    const int x1 = static_cast<int>(std::floor(std::max(a.x, b.x))) - 1;
+    const int y0 = static_cast<int>(std::ceil(std::min(a.y, b.y))) + 1;
+    const int y1 = static_cast<int>(std::floor(std::max(a.y, b.y))) - 1;
+    if (x1 <= x0 || y1 <= y0) {
+        return std::nullopt;
+    }
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
 UiVertex MakeUiVertex(Vector2 window, Vector2 uv, const Color& color, bool glyph) {
     auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return {window.x,           window.y, uv.x, uv.y, {byte(color.r), byte(color.g), byte(color.b), byte(color.a)},

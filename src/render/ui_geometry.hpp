@@ -33,6 +33,16 @@ Affine2D LocalToWindow(const RectTransform& rect, const Canvas& rootCanvas, Vect
 // blends width and height by `matchWidthOrHeight` as Canvas does.
 Vector2 WindowToReference(Vector2 windowPoint, Vector2 windowSize, float matchWidthOrHeight);
 
+// Whole window pixels, origin bottom left: columns x .. x + width - 1, rows y .. y + height - 1.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The pixels a rectangle drawn upright is sure to paint: those one pixel or more inside its edges, so
+// no pixel the rasteriser's edge rules might leave out is counted. None when it is turned or too thin.
+std::optional<PixelRect> InnerPixels(const Rect& local, const Affine2D& toWindow);
+
 struct UiVertex {
     float x, y; // window pixels
     float u, v;

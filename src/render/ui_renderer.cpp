@@ -116,21 +116,70 @@ bool UiRenderer::Initialise() {
     return true;
 }
 
-void UiRenderer::Draw(int width, int height) {
-    m_drawCalls = 0;
-    if (!m_program.valid() || width <= 0 || height <= 0) {
-        return;
-    }
-    m_window = {static_cast<float>(width), static_cast<float>(height)};
-    const std::vector<Canvas*> roots = VisibleSortingCanvases();
-    if (roots.empty()) {
-        return;
-    }
+const std::vector<PixelRect>& UiRenderer::Prepare(int width, int height) {
+    m_order.clear();
+    m_cover.clear();
     m_tints.clear();
+    m_window = {static_cast<float>(width), static_cast<float>(height)};
+    // Nothing drawn hides nothing.
+    m_prepared = m_program.valid() && width > 0 && height > 0;
+    if (!m_prepared) {
+        return m_cover;
+    }
     for (Button* button : FindObjectsOfType<Button>()) {
         if (const Image* target = button->targetGraphic.get(); target != nullptr) {
             m_tints[target] = button->tintColor();
         }
+    }
+    std::vector<const Graphic*> graphics;
+    for (const Canvas* root : VisibleSortingCanvases()) {
+        graphics.clear();
+        CollectDrawOrder(*root->gameObject(), *root, graphics);
+        const Canvas* scaling = root->rootCanvas();
+        for (const Graphic* graphic : graphics) {
+            if (graphic->isDrawn() && graphic->rectTransform() != nullptr) {
+                m_order.emplace_back(graphic, scaling);
+            }
+        }
+    }
+    FindOpaqueCover();
+    return m_cover;
+}
+
+void UiRenderer::FindOpaqueCover() {
+    for (const auto& [graphic, scaling] : m_order) {
+        const auto* image = dynamic_cast<const Image*>(graphic);
+        if (image == nullptr) {
+            continue;
+        }
+        if (image->hasMaterial && image->material.shader == "Blur") {
+            // A frosted panel copies the picture as it stands; what is drawn after it must not hide the scene
+            // it reads.
+            return;
+        }
+        // A sprite may be see-through in places and a fill covers part of its rect: only plain colour
+        // whose alpha reaches the whole byte paints every pixel of its rectangle over.
+        if (image->sprite || image->type == ImageType::Filled || ColorOf(*image).a * 255.0f + 0.5f < 255.0f) {
+            continue;
+        }
+        const Affine2D toWindow = LocalToWindow(*image->rectTransform(), *scaling, m_window);
+        if (const auto inner = InnerPixels(image->drawingRect(), toWindow)) {
+            m_cover.push_back(*inner);
+        }
+    }
+}
+
+void UiRenderer::Draw(int width, int height) {
+    m_drawCalls = 0;
+    if (!m_prepared || m_window.x != static_cast<float>(width) || m_window.y != static_cast<float>(height)) {
+        Prepare(width, height);
+    }
+    if (!m_prepared) {
+        return;
+    }
+    m_prepared = false;
+    if (m_order.empty()) {
+        return;
     }
 
     glViewport(0, 0, width, height);
@@ -146,20 +195,11 @@ void UiRenderer::Draw(int width, int height) {
     m_boundPage = -1;
     UseTexture(m_textures.white());
 
-    std::vector<const Graphic*> graphics;
-    for (const Canvas* root : roots) {
-        graphics.clear();
-        CollectDrawOrder(*root->gameObject(), *root, graphics);
-        const Canvas& scaling = *root->rootCanvas();
-        for (const Graphic* graphic : graphics) {
-            if (!graphic->isDrawn() || graphic->rectTransform() == nullptr) {
-                continue;
-            }
-            if (const auto* image = dynamic_cast<const Image*>(graphic)) {
-                DrawImage(*image, scaling);
-            } else if (const auto* text = dynamic_cast<const Text*>(graphic)) {
-                DrawText(*text, scaling);
-            }
+    for (const auto& [graphic, scaling] : m_order) {
+        if (const auto* image = dynamic_cast<const Image*>(graphic)) {
+            DrawImage(*image, *scaling);
+        } else if (const auto* text = dynamic_cast<const Text*>(graphic)) {
+            DrawText(*text, *scaling);
         }
     }
     Flush();
@@ -207,13 +247,18 @@ void UiRenderer::Flush() {
     m_vertices.clear();
 }
 
-void UiRenderer::DrawImage(const Image& image, const Canvas& root) {
+Color UiRenderer::ColorOf(const Image& image) const {
     Color tint = Color::white();
     if (auto it = m_tints.find(&image); it != m_tints.end()) {
         tint = it->second;
     }
     Color color = image.color * tint;
     color.a = image.effectiveAlpha() * tint.a;
+    return color;
+}
+
+void UiRenderer::DrawImage(const Image& image, const Canvas& root) {
+    const Color color = ColorOf(image);
     if (color.a <= 0.002f) {
         return;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tolva {
@@ -30,7 +31,12 @@ public:
     UiRenderer& operator=(const UiRenderer&) = delete;
 
     bool Initialise();
-    // Draws into the bound framebuffer, `width` x `height` pixels.
+    // Gathers what the next Draw at this size shows, and returns the window pixels it paints over with
+    // opaque plain colour before any frosted panel reads the picture: whatever the scene draws there is
+    // never seen, so the scene can leave those pixels unshaded.
+    const std::vector<PixelRect>& Prepare(int width, int height);
+    // Draws into the bound framebuffer, `width` x `height` pixels (preparing first, unless Prepare was
+    // called at this size since the last Draw).
     void Draw(int width, int height);
     int drawCalls() const { return m_drawCalls; }
 
@@ -38,6 +44,9 @@ public:
     int BestFitSize(const Text& text, float boxWidth, float boxHeight, float pixelsPerUnit);
 
 private:
+    // The colour an image is drawn in, its button's tint and its canvas's fade included.
+    Color ColorOf(const Image& image) const;
+    void FindOpaqueCover();
     void DrawImage(const Image& image, const Canvas& root);
     void DrawText(const Text& text, const Canvas& root);
     void DrawBlur(const Image& image, const Affine2D& toWindow, const Color& color);
@@ -63,6 +72,10 @@ private:
     int m_drawCalls = 0;
     Vector2 m_window;
     std::unordered_map<const Image*, Color> m_tints;
+    // What Prepare gathered: each graphic in drawing order with the canvas that scales it.
+    std::vector<std::pair<const Graphic*, const Canvas*>> m_order;
+    std::vector<PixelRect> m_cover;
+    bool m_prepared = false;
     struct FitKey {
         std::string text;
         int box[2];

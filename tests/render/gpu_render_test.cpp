@@ -214,6 +214,55 @@ TEST_F(GpuRenderTest, AHalfPixelFrostSpreadsASharpEdgeFifteenPercentEachWay) {
     ExpectColor(shot, edge + 3, kHeight / 2, {0, 200, 0}, "inside the scene");
 }
 
+// A plain panel over a part of the window given in fractions of it.
+Image* Panel(Transform* canvas, const char* name, Vector2 from, Vector2 to, Color color) {
+    GameObject* go = GameObject::Create<RectTransform>(name, canvas);
+    auto* rt = static_cast<RectTransform*>(go->transform());
+    rt->anchorMin = from;
+    rt->anchorMax = to;
+    rt->sizeDelta = {0.0f, 0.0f};
+    Image* image = go->AddComponent<Image>();
+    image->color = color;
+    return image;
+}
+
+// The scene is left unshaded under opaque plain panels only: see-through ones, and any drawn after a frost
+// that reads the picture, show the scene as they would over a fully drawn one.
+TEST_F(GpuRenderTest, TheSceneIsLeftUnshadedOnlyWhereAnOpaquePanelDrawnBeforeAnyFrostHidesIt) {
+    Compositor();
+    world->BuildScene("Hud", [] {
+        MakeCamera(Color::FromBytes(0, 200, 0));
+        MakeQuad("Red", Quad(4.0f), Unlit(Color::red()), {0.0f, 0.0f, 2.0f});
+        GameObject* root = GameObject::Create<RectTransform>("Canvas");
+        root->AddComponent<Canvas>();
+        Transform* canvas = root->transform();
+        Panel(canvas, "Opaque", {0.0f, 0.5f}, {0.25f, 1.0f}, Color::FromBytes(0, 0, 255));
+        Panel(canvas, "Glass", {0.25f, 0.5f}, {0.5f, 1.0f}, Color(1.0f, 1.0f, 1.0f, 0.5f));
+        Image* frost = Panel(canvas, "Frost", {0.5f, 0.0f}, {1.0f, 0.5f}, Color::white());
+        frost->hasMaterial = true;
+        frost->material = Material("Frost");
+        frost->material.shader = "Blur";
+        frost->material.SetFloat("_Size", 4.0f);
+        Panel(canvas, "After the frost", {0.625f, 0.125f}, {0.875f, 0.375f}, Color::FromBytes(255, 255, 0));
+    });
+    world->Step();
+    const Texture2D shot = Shot();
+    // The opaque panel spans window columns 0..79 and rows 90..179; the cover stays a pixel inside that.
+    const std::vector<PixelRect> cover = compositor->ui().Prepare(kWidth, kHeight);
+    ASSERT_EQ(cover.size(), 1u);
+    const PixelRect& hidden = cover.front();
+    EXPECT_TRUE(hidden.x >= 1 && hidden.y >= 91 && hidden.x + hidden.width <= 79 && hidden.y + hidden.height <= 179);
+    EXPECT_GE(hidden.width, 76);
+    EXPECT_GE(hidden.height, 86);
+    ExpectColor(shot, 40, 135, {0, 0, 255}, "the opaque panel");
+    ExpectColor(shot, 40, 89, {255, 0, 0}, "the scene just below the opaque panel", 1);
+    ExpectColor(shot, 80, 135, {255, 128, 128}, "half white over the scene, beside the opaque panel");
+    ExpectColor(shot, 120, 135, {255, 128, 128}, "half white over the scene");
+    ExpectColor(shot, 240, 45, {255, 255, 0}, "the panel after the frost");
+    // The frost reads four pixels each way; the scene under the later panel was drawn, not left out.
+    ExpectColor(shot, 198, 45, {255, 0, 0}, "the frost beside the later panel", 1);
+}
+
 TEST_F(GpuRenderTest, TextIsDrawnInsideItsRectangle) {
     Compositor();
     world->BuildScene("Label", [] {

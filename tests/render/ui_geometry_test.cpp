@@ -153,5 +153,27 @@ TEST(UiGeometry, AFullRectIsTwoTrianglesWithTheWholeSprite) {
     EXPECT_FLOAT_EQ(maxV, 1.0f);
 }
 
+TEST(UiGeometry, InnerPixelsKeepAWholePixelInsideEveryEdgeAndNoneOfATurnedRect) {
+    const Affine2D upright{{100.0f, 50.0f}}; // local 0 at window (100, 50), one pixel a unit
+    struct Case {
+        const char* what;
+        Rect local;
+        Affine2D map;
+        std::optional<PixelRect> inner;
+    };
+    const Case cases[] = {
+        {"edges on pixel boundaries", {0, 0, 40, 20}, upright, PixelRect{101, 51, 38, 18}},
+        {"edges inside pixels", {0.4f, 0.6f, 10.2f, 10.5f}, upright, PixelRect{102, 52, 7, 8}},
+        {"a negative size counts from the other corner", {40, 20, -40, -20}, upright, PixelRect{101, 51, 38, 18}},
+        {"three pixels wide: one sure pixel", {0, 0, 3, 10}, upright, PixelRect{101, 51, 1, 8}},
+        {"two pixels wide: no sure pixel", {0, 0, 2, 10}, upright, std::nullopt},
+        {"turned a quarter", {0, 0, 40, 20}, Affine2D{{100, 50}, {0, 1}, {-1, 0}}, std::nullopt},
+        {"slightly turned", {0, 0, 40, 20}, Affine2D{{100, 50}, {1, 0.01f}, {-0.01f, 1}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InnerPixels(c.local, c.map), c.inner) << c.what;
+    }
+}
+
 } // namespace
 } // namespace tolva
