@@ -121,6 +121,11 @@ void RegisterScenes() {
             auto* controller = car->GetComponent<CarController>();
             controller->externalInput = true;
             controller->maxEngineForce = kEngineForce;
+            // The bare cars have no steering helper and no anti-roll bars: the kit's assists are driving
+            // aids on top of Bullet, like a driver, not the engine's cost.
+            controller->steeringHelperLinearVelStrength = 0.0f;
+            controller->steeringHelperAngularVelStrength = 0.0f;
+            controller->antiRollStiffness = 0.0f;
             car->AddComponent<Cruise>();
         }
     });

@@ -314,6 +314,17 @@ btVector3 SmoothNormal(const ColliderProxy& proxy, const RayCandidate& hit, cons
     return std::abs(facing) < 0.5f ? hit.normal : n;
 }
 
+// The normal a hit reports: the face's, or on a mesh the vertex normals blended when the query asks.
+btVector3 HitNormal(const RayCandidate& c, const ColliderProxy* proxy, const btVector3& point, const RayQuery& query) {
+    btVector3 normal = c.normal.normalized();
+    if (query.smoothMeshNormals && proxy != nullptr && proxy->mesh != nullptr && c.triangle >= 0) {
+        RayCandidate faced = c;
+        faced.normal = normal;
+        normal = SmoothNormal(*proxy, faced, point);
+    }
+    return normal;
+}
+
 RaycastHit ToHit(const RayCandidate& c, const btVector3& from, const btVector3& to, const RayQuery& query) {
     RaycastHit hit;
     const btVector3 point = from.lerp(to, c.fraction);
@@ -321,17 +332,11 @@ RaycastHit ToHit(const RayCandidate& c, const btVector3& from, const btVector3& 
     hit.distance = (point - from).length();
     hit.collider = c.collider;
     const ColliderProxy* proxy = PhysicsWorld::Impl::ProxyOf(*c.collider);
-    btVector3 normal = c.normal.normalized();
     if (proxy != nullptr && proxy->mesh != nullptr && c.triangle >= 0) {
         const std::size_t kept = static_cast<std::size_t>(c.triangle);
         hit.triangleIndex = kept < proxy->mesh->sourceTriangles.size() ? proxy->mesh->sourceTriangles[kept] : -1;
-        if (query.smoothMeshNormals) {
-            RayCandidate faced = c;
-            faced.normal = normal;
-            normal = SmoothNormal(*proxy, faced, point);
-        }
     }
-    hit.normal = FromBt(normal);
+    hit.normal = FromBt(HitNormal(c, proxy, point, query));
     if (proxy != nullptr && proxy->builtOwner != nullptr) {
         hit.rigidbody = proxy->builtOwner->rb;
         hit.transform = hit.rigidbody->transform();
@@ -400,16 +405,16 @@ void LayerMask::ResetNamesForTests() {
 // ---------------------------------------------------------------------------------------------------------------
 // Rays
 
-bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
-                           RaycastHit& hit, const RayQuery& query) {
-    btVector3 from, to;
+namespace {
+
+// The ray's ends and its nearest hit, for Raycast and Probe alike.
+bool NearestHit(PhysicsWorld::Impl& s, const Vector3& origin, const Vector3& direction, float maxDistance,
+                int layerMask, const RayQuery& query, btVector3& from, btVector3& to, RayCandidate& nearest) {
     if (!RayEnds(origin, direction, maxDistance, from, to)) {
         return false;
     }
-    Impl& s = impl();
     s.SyncStructure();
     // Ties go to the first found, which is stable for a given world.
-    RayCandidate nearest;
     bool found = false;
     CastRay(s, from, to, layerMask, query, [&](const RayCandidate& c) {
         if (!found || c.fraction < nearest.fraction) {
@@ -417,10 +422,34 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
             found = true;
         }
     });
-    if (!found) {
+    return found;
+}
+
+} // namespace
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                           RaycastHit& hit, const RayQuery& query) {
+    btVector3 from, to;
+    RayCandidate nearest;
+    if (!NearestHit(impl(), origin, direction, maxDistance, layerMask, query, from, to, nearest)) {
         return false;
     }
     hit = ToHit(nearest, from, to, query);
+    return true;
+}
+
+bool PhysicsWorld::Probe(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                         ProbeHit& hit, const RayQuery& query) {
+    btVector3 from, to;
+    RayCandidate nearest;
+    if (!NearestHit(impl(), origin, direction, maxDistance, layerMask, query, from, to, nearest)) {
+        return false;
+    }
+    const btVector3 point = from.lerp(to, nearest.fraction);
+    hit.point = FromBt(point);
+    hit.distance = (point - from).length();
+    hit.collider = nearest.collider;
+    hit.normal = FromBt(HitNormal(nearest, PhysicsWorld::Impl::ProxyOf(*nearest.collider), point, query));
     return true;
 }
 

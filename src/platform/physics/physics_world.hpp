@@ -62,6 +62,17 @@ public:
                  const RayQuery& query = {});
     std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                        int layerMask, const RayQuery& query = {});
+    // Raycast's nearest hit with only what a wheel probe needs: the point, the surface normal, the
+    // distance and the collider, found and worked out exactly as Raycast does. Each wheel of each car
+    // asks every step, and the rest of a RaycastHit is not free.
+    struct ProbeHit {
+        Vector3 point;
+        Vector3 normal;
+        float distance = 0.0f;
+        Collider* collider = nullptr;
+    };
+    bool Probe(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask, ProbeHit& hit,
+               const RayQuery& query = {});
 
     // Physics steps run so far.
     std::uint64_t stepCount() const;

@@ -384,9 +384,8 @@ TEST(PhysicsMesh, SharedMeshBuildsItsShapeOnce) {
     EXPECT_EQ(detail::MeshShapeBuildCount() - before, 2u) << "a changed mesh is built again";
 }
 
-TEST(PhysicsMesh, SmoothNormalsFollowTheCurveInsteadOfTheFacet) {
-    TestWorld world;
-    // A coarse half-cylinder (axis along z) whose vertex normals point away from the axis.
+// A coarse half-cylinder of radius 10 (axis along z) whose vertex normals point away from the axis.
+MeshPtr HalfCylinder() {
     auto mesh = std::make_shared<Mesh>();
     const int segments = 6;
     for (int i = 0; i <= segments; ++i) {
@@ -402,7 +401,12 @@ TEST(PhysicsMesh, SmoothNormalsFollowTheCurveInsteadOfTheFacet) {
         mesh->triangles().insert(mesh->triangles().end(), {a, c, b, c, d, b});
     }
     mesh->RecalculateBounds();
-    world.BuildScene("curve", [&] { GameObject::Create("hill")->AddComponent<MeshCollider>()->sharedMesh = mesh; });
+    return mesh;
+}
+
+TEST(PhysicsMesh, SmoothNormalsFollowTheCurveInsteadOfTheFacet) {
+    TestWorld world;
+    world.BuildScene("curve", [] { GameObject::Create("hill")->AddComponent<MeshCollider>()->sharedMesh = HalfCylinder(); });
     // Straight down at 63 degrees round the curve: the facet there (60..90) faces 75 degrees.
     const Vector3 origin{10.0f * std::cos(63.0f * Mathf::Deg2Rad), 20, 0};
     RaycastHit faceted, smooth;
@@ -413,6 +417,45 @@ TEST(PhysicsMesh, SmoothNormalsFollowTheCurveInsteadOfTheFacet) {
     EXPECT_LT(Vector3::Angle(smooth.normal, truth), 2.0f);
     EXPECT_GT(Vector3::Angle(faceted.normal, truth), 4.0f) << "the facet alone is well off";
     EXPECT_GE(faceted.triangleIndex, 0);
+}
+
+// Wheels probe the ground with Probe; a car must drive exactly as it would on Raycast's answers.
+TEST(PhysicsRaycast, AProbeAnswersToTheBitAsTheRaycastDoes) {
+    TestWorld world;
+    world.BuildScene("probes", [] {
+        GameObject::Create("hill")->AddComponent<MeshCollider>()->sharedMesh = HalfCylinder();
+        MakeBox("block", {30, 1, 0}, {2, 2, 2});
+        GameObject* ball = GameObject::Create("ball");
+        ball->transform()->SetPosition({-30, 1, 0});
+        ball->AddComponent<SphereCollider>()->radius = 1.5f;
+    });
+    struct Case {
+        const char* what;
+        Vector3 origin, direction;
+        float reach;
+        RayQuery query;
+    };
+    const Case cases[] = {
+        {"the curve, smooth", {4.5f, 20, 0.3f}, {0.1f, -1, 0}, 30, {false, true}},
+        {"the curve, faceted", {4.5f, 20, 0.3f}, {0.1f, -1, 0}, 30, {false, false}},
+        {"a box", {30.4f, 10, 0.2f}, Vector3::down(), 20, {}},
+        {"a sphere", {-30.3f, 10, 0.1f}, Vector3::down(), 20, {}},
+        {"short of the ground", {30, 10, 0}, Vector3::down(), 5, {}},
+    };
+    for (const Case& c : cases) {
+        RaycastHit ray;
+        PhysicsWorld::ProbeHit probe;
+        const bool rayHit = PhysicsWorld::Get().Raycast(c.origin, c.direction, c.reach, Physics::AllLayers, ray, c.query);
+        ASSERT_EQ(PhysicsWorld::Get().Probe(c.origin, c.direction, c.reach, Physics::AllLayers, probe, c.query), rayHit)
+            << c.what;
+        if (!rayHit) {
+            continue;
+        }
+        EXPECT_EQ(probe.collider, ray.collider) << c.what;
+        EXPECT_EQ(probe.distance, ray.distance) << c.what;
+        EXPECT_EQ(probe.point, ray.point) << c.what;
+        EXPECT_EQ(probe.normal, ray.normal) << c.what;
+    }
 }
 
 } // namespace

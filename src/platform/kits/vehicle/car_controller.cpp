@@ -79,9 +79,9 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     const btVector3 delta = to - from;
     const float length = delta.length();
     Collider* ground = nullptr;
-    RaycastHit hit;
-    if (length > 0.0f && PhysicsWorld::Get().Raycast(FromBt(from), FromBt(delta / length), length,
-                                                       vehicle.groundLayers, hit, RayQuery{false, true})) {
+    PhysicsWorld::ProbeHit hit;
+    if (length > 0.0f && PhysicsWorld::Get().Probe(FromBt(from), FromBt(delta / length), length, vehicle.groundLayers,
+                                                     hit, RayQuery{false, true})) {
         result.m_hitPointInWorld = ToBt(hit.point);
         result.m_hitNormalInWorld = ToBt(hit.normal);
         result.m_distFraction = hit.distance / length;
