@@ -687,8 +687,8 @@ void SceneRenderer::DrawCamera(const Camera& camera, int targetWidth, int target
     glDisable(GL_SCISSOR_TEST);
 }
 
-// The nearest depth there fails every fragment of the scene before its shader runs. A software rasteriser
-// shades every pixel it is given, and the panels of a driving screen's HUD hide a sixth of the view.
+// The nearest depth there fails every fragment of the scene before its shader runs: a software rasteriser
+// shades every pixel it is given, seen or not.
 void SceneRenderer::HideFromShading(const std::vector<PixelRect>& hidden, int vx, int vy, int vw, int vh) {
     if (hidden.empty()) {
         return;
