@@ -196,7 +196,7 @@ void Engine::RunStarts() {
     }
 }
 
-const std::vector<Component*>& Engine::CandidatesFor(std::uint8_t hookBit) {
+const std::vector<Engine::HookCandidate>& Engine::CandidatesFor(std::uint8_t hookBit) {
     HookCandidates& candidates = m_hookCandidates[std::countr_zero(hookBit)];
     if (candidates.version != detail::g_hookCandidatesVersion) {
         candidates.version = detail::g_hookCandidatesVersion;
@@ -205,9 +205,10 @@ const std::vector<Component*>& Engine::CandidatesFor(std::uint8_t hookBit) {
             if (owned == nullptr || (owned->m_emptyHooks & hookBit) != 0) {
                 continue;
             }
+            const std::uint32_t slot = static_cast<const Object&>(*owned).m_slot;
             for (const auto& c : owned->m_components) {
                 if ((c->m_emptyHooks & hookBit) == 0) {
-                    candidates.components.push_back(c.get());
+                    candidates.components.push_back({c.get(), slot});
                 }
             }
         }
@@ -220,12 +221,15 @@ void Engine::ForEachRunning(std::uint8_t hookBit, Hook hook) {
     // The candidates are gathered only here, before the walk: objects and components a hook creates wait
     // for the next frame (they have not started), and nothing is deleted before the frame ends. A
     // destroyed object's components are marked destroyed with it.
-    const std::vector<Component*>& candidates = CandidatesFor(hookBit);
+    const std::vector<HookCandidate>& candidates = CandidatesFor(hookBit);
     const std::size_t count = candidates.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Component* c = candidates[i];
+        if (detail::g_activeBySlot[candidates[i].objectSlot] == 0) {
+            continue;
+        }
+        Component* c = candidates[i].component;
         GameObject* go = c->m_gameObject;
-        if (!go->m_activeInHierarchy || ((go->m_emptyHooks | c->m_emptyHooks) & hookBit) != 0) {
+        if (((go->m_emptyHooks | c->m_emptyHooks) & hookBit) != 0) {
             continue;
         }
         if (c->m_started && c->m_enabled && !c->m_destroyed) {

@@ -223,11 +223,17 @@ private:
 
     // Per hook, the components not known to leave it empty, of objects in creation order: most of a scene
     // is scenery that never runs one, and the frame loop walked past all of it three times a frame.
+    // A component that may run a hook, and the handle slot of its object (its entry in
+    // detail::g_activeBySlot).
+    struct HookCandidate {
+        Component* component;
+        std::uint32_t objectSlot;
+    };
     struct HookCandidates {
-        std::vector<Component*> components;
+        std::vector<HookCandidate> components;
         std::uint64_t version = 0;
     };
-    const std::vector<Component*>& CandidatesFor(std::uint8_t hookBit);
+    const std::vector<HookCandidate>& CandidatesFor(std::uint8_t hookBit);
 
     Scheduler m_scheduler;
     std::vector<EngineSystem*> m_systems;

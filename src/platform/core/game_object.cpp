@@ -20,6 +20,7 @@ std::unique_ptr<GameObject> GameObject::Make(std::string name, std::unique_ptr<T
     transform->m_awoken = true;
     go->m_transform = transform.get();
     go->m_components.push_back(std::move(transform));
+    go->SetActiveInHierarchy(true);
     return go;
 }
 
@@ -47,7 +48,7 @@ GameObject* GameObject::CreateWith(std::string name, Transform* parent, std::uni
         go->m_transform->m_parent = parent;
         go->m_transform->ForgetWorldPose();
         parent->m_children.push_back(go->m_transform);
-        go->m_activeInHierarchy = parent->gameObject()->m_activeInHierarchy;
+        go->SetActiveInHierarchy(parent->gameObject()->m_activeInHierarchy);
     }
     engine.AdoptObject(std::move(owned));
     if (refused) {
@@ -120,7 +121,7 @@ void GameObject::RefreshActive() {
         if (now == go.m_activeInHierarchy) {
             return;
         }
-        go.m_activeInHierarchy = now;
+        go.SetActiveInHierarchy(now);
         flipped.push_back(&go);
         for (std::size_t i = 0; i < go.m_transform->m_children.size(); ++i) {
             refresh(*go.m_transform->m_children[i]->gameObject());

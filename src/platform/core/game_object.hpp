@@ -246,6 +246,11 @@ private:
     }
     // Recomputes activeInHierarchy for this subtree and delivers the lifecycle changes it causes.
     void RefreshActive();
+    // Every write of activeInHierarchy goes through here, so the frame loop's table of it stays true.
+    void SetActiveInHierarchy(bool active) {
+        m_activeInHierarchy = active;
+        detail::NoteActive(Object::m_slot, active);
+    }
 
     std::vector<std::unique_ptr<Component>> m_components;
     // The per-frame hooks that every one of its components leaves empty: the frame loop passes the

@@ -24,7 +24,7 @@ struct CloneContext {
         go->layer = source.layer;
         go->m_activeSelf = source.m_activeSelf;
         const GameObject* goParent = go->parentObject();
-        go->m_activeInHierarchy = go->m_activeSelf && (goParent == nullptr || goParent->m_activeInHierarchy);
+        go->SetActiveInHierarchy(go->m_activeSelf && (goParent == nullptr || goParent->m_activeInHierarchy));
         detail::SceneChanged();
         remap[&source] = go;
         remap[&sourceTransform] = transform;

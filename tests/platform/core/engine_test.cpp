@@ -290,6 +290,67 @@ TEST_F(EngineTest, HooksLearntEmptyNeverHideOnesThatArriveLater) {
     EXPECT_EQ(updates, (std::vector<std::string>{"mixed.Update", "copy.Update", "sleeper.Update"}));
 }
 
+// The frame loop tells active objects from inactive ones by a table of its own; every way an object's
+// activity changes must reach it at once, including changes made by an earlier object's Update in the
+// same frame, and an object that takes the handle of a deleted inactive one starts out active.
+TEST_F(EngineTest, TheFrameLoopSeesEveryChangeOfActivityTheMomentItHappens) {
+    GameObject* shelf = nullptr;
+    GameObject* switcher = nullptr;
+    GameObject* child = nullptr;
+    GameObject* mover = nullptr;
+    GameObject* late = nullptr;
+    GameObject* doomed = nullptr;
+    world.BuildScene("Activity", [&] {
+        shelf = GameObject::Create("shelf");
+        shelf->SetActive(false);
+        switcher = GameObject::Create("switcher");
+        switcher->AddComponent<Recorder>();
+        child = GameObject::Create("child", shelf->transform()); // born under an inactive parent
+        child->AddComponent<Recorder>();
+        mover = GameObject::Create("mover");
+        mover->AddComponent<Recorder>();
+        late = GameObject::Create("late");
+        late->AddComponent<Recorder>();
+        doomed = GameObject::Create("doomed");
+        doomed->AddComponent<Recorder>();
+        doomed->SetActive(false);
+    });
+    GameObject* copy = Instantiate(child, shelf->transform());
+    copy->name = "copy";
+    auto updatesOfOneStep = [&] {
+        g_events.clear();
+        world.Step(1);
+        std::vector<std::string> updates;
+        std::copy_if(g_events.begin(), g_events.end(), std::back_inserter(updates),
+                     [](const std::string& e) { return e.ends_with(".Update"); });
+        return updates;
+    };
+    using Updates = std::vector<std::string>;
+    EXPECT_EQ(updatesOfOneStep(), (Updates{"switcher.Update", "mover.Update", "late.Update"}));
+    late->SetActive(false);
+    EXPECT_EQ(updatesOfOneStep(), (Updates{"switcher.Update", "mover.Update"}));
+
+    // Made from the switcher's Update: the later object runs in the same walk, the moved one stops.
+    switcher->GetComponent<Recorder>()->onUpdate = [&](Recorder&) {
+        late->SetActive(true);
+        mover->transform()->SetParent(shelf->transform());
+    };
+    EXPECT_EQ(updatesOfOneStep(), (Updates{"switcher.Update", "late.Update"}));
+
+    shelf->SetActive(true);
+    updatesOfOneStep(); // the woken objects start
+    EXPECT_EQ(updatesOfOneStep(), (Updates{"switcher.Update", "child.Update", "mover.Update", "late.Update",
+                                           "copy.Update"}));
+
+    Destroy(doomed);
+    world.Step(1);
+    GameObject* heir = GameObject::Create("heir");
+    heir->AddComponent<Recorder>();
+    updatesOfOneStep();
+    const Updates updates = updatesOfOneStep();
+    EXPECT_EQ(std::count(updates.begin(), updates.end(), "heir.Update"), 1);
+}
+
 } // namespace
 } // namespace tolva
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,18 @@ inline void SceneChanged() { ++g_sceneVersion; }
 // and go.
 inline std::uint64_t g_hookCandidatesVersion = 1;
 inline void HookCandidatesChanged() { ++g_hookCandidatesVersion; }
+
+// Whether each object is active in the hierarchy, by its handle slot, kept with every change of the flag.
+// The frame loop reads this byte before it looks at a candidate: pools keep hundreds of inactive pickups
+// and traffic among the candidates, and passing one by then costs a byte of a small table instead of a
+// visit to the component and another to its object.
+inline std::vector<std::uint8_t> g_activeBySlot;
+inline void NoteActive(std::uint32_t slot, bool active) {
+    if (slot >= g_activeBySlot.size()) {
+        g_activeBySlot.resize(std::max<std::size_t>(1024, std::size_t{slot} * 2), 0);
+    }
+    g_activeBySlot[slot] = active ? 1 : 0;
+}
 
 // The engine's scene objects in creation order, as plain pointers over the list that owns them; includes
 // objects marked destroyed (empty slots between a teardown and the compaction after it are skipped).
