@@ -3,11 +3,13 @@
 #include "platform/io/log.hpp"
 #include "platform/physics/detail/physics_internal.hpp"
 
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace tolva {
@@ -134,6 +136,72 @@ public:
     int triangle = -1;
 };
 
+// Passes the triangle test's hits on to Bullet's own ray callback for the shape, as if that callback had
+// tested the triangles itself.
+class HitRelay final : public btTriangleRaycastCallback {
+public:
+    HitRelay(const btVector3& from, const btVector3& to, btTriangleRaycastCallback& target)
+        : btTriangleRaycastCallback(from, to, target.m_flags), m_target(target) {
+        m_hitFraction = target.m_hitFraction;
+    }
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int triangle) override {
+        return m_target.reportHit(normal, fraction, part, triangle);
+    }
+
+private:
+    btTriangleRaycastCallback& m_target;
+};
+
+// Stands in for a mesh collider's shape in a single-shape ray test. Bullet's path for concave shapes of no
+// kind it knows takes the ray into the shape's frame exactly as its mesh path does, then asks for the
+// triangles; this scales the ray as the mesh path does and answers through the mesh's grid, or walks the
+// tree for a ray too wide for it. Only rays are ever given to it, so the callback is Bullet's triangle ray
+// callback.
+class GridRayShape final : public btConcaveShape {
+public:
+    GridRayShape(const btScaledBvhTriangleMeshShape& mesh, const detail::MeshRayGrid& grid) : m_mesh(mesh), m_grid(grid) {
+        m_shapeType = CUSTOM_CONCAVE_SHAPE_TYPE;
+    }
+    void processAllTriangles(btTriangleCallback* callback, const btVector3&, const btVector3&) const override {
+        auto& ray = static_cast<btTriangleRaycastCallback&>(*callback);
+        const btVector3& scale = m_mesh.getLocalScaling();
+        const btVector3 from = ray.m_from / scale;
+        const btVector3 to = ray.m_to / scale;
+        HitRelay relay(from, to, ray);
+        if (!m_grid.Cast(relay, from, to)) {
+            const_cast<btBvhTriangleMeshShape*>(m_mesh.getChildShape())->performRaycast(&relay, from, to);
+        }
+    }
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+        m_mesh.getAabb(t, aabbMin, aabbMax);
+    }
+    void setLocalScaling(const btVector3&) override {}
+    const btVector3& getLocalScaling() const override { return m_mesh.getLocalScaling(); }
+    void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }
+    const char* getName() const override { return "GridRayMesh"; }
+
+private:
+    const btScaledBvhTriangleMeshShape& m_mesh;
+    const detail::MeshRayGrid& m_grid;
+};
+
+// The grid of a mesh collider's shape, made on first use; null when it has none.
+const detail::MeshRayGrid* GridOf(const btCollisionShape* shape) {
+    if (shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE || !detail::MeshRayGrid::enabled()) {
+        return nullptr;
+    }
+    const auto* proxy = static_cast<const ColliderProxy*>(shape->getUserPointer());
+    if (proxy == nullptr || proxy->mesh == nullptr) {
+        return nullptr;
+    }
+    detail::CachedMesh& mesh = *proxy->mesh;
+    if (!mesh.rayGridTried) {
+        mesh.rayGridTried = true;
+        mesh.rayGrid = detail::MeshRayGrid::Build(*mesh.bvh, mesh);
+    }
+    return mesh.rayGrid.get();
+}
+
 // `object` is the world's own (non-const) object behind a query result: Bullet's single-shape ray test
 // takes it so.
 bool RayShape(btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf,
@@ -155,9 +223,13 @@ bool RayShape(btCollisionObject* object, const btCollisionShape* shape, const bt
     default: {
         SingleShapeRay ray(xf);
         ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+        std::optional<GridRayShape> gridShape;
+        if (const detail::MeshRayGrid* grid = GridOf(shape)) {
+            gridShape.emplace(static_cast<const btScaledBvhTriangleMeshShape&>(*shape), *grid);
+        }
         btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                        btTransform(btQuaternion::getIdentity(), to),
-                                        object, shape, xf, ray);
+                                        btTransform(btQuaternion::getIdentity(), to), object,
+                                        gridShape ? &*gridShape : shape, xf, ray);
         if (!ray.hasHit()) {
             return false;
         }

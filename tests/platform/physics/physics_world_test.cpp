@@ -458,5 +458,120 @@ TEST(PhysicsRaycast, AProbeAnswersToTheBitAsTheRaycastDoes) {
     }
 }
 
+// A spiral ramp of three turns over a bumpy floor: levels stacked over each other, long thin triangles,
+// slopes, and vertices shared by up to six triangles, which is where two triangles tie for a ray.
+MeshPtr SpiralOverFloor() {
+    auto mesh = std::make_shared<Mesh>();
+    std::uint32_t seed = 12345;
+    auto jitter = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) - 0.5f;
+    };
+    auto& triangles = mesh->triangles();
+    auto strip = [&](std::uint32_t first, std::uint32_t rows, std::uint32_t columns) {
+        for (std::uint32_t r = 0; r + 1 < rows; ++r) {
+            for (std::uint32_t c = 0; c + 1 < columns; ++c) {
+                const std::uint32_t a = first + r * columns + c, b = a + 1, d = a + columns, e = d + 1;
+                triangles.insert(triangles.end(), {a, d, b, b, d, e});
+            }
+        }
+    };
+    const std::uint32_t turns = 3, steps = 120, across = 5;
+    for (std::uint32_t i = 0; i <= turns * steps; ++i) {
+        const float angle = 2.0f * Mathf::PI * static_cast<float>(i) / steps;
+        const Vector3 centre{30.0f * std::cos(angle), 4.0f + 7.0f * static_cast<float>(i) / steps, 30.0f * std::sin(angle)};
+        const Vector3 outward{std::cos(angle), 0.0f, std::sin(angle)};
+        for (std::uint32_t k = 0; k < across; ++k) {
+            const float offset = -4.0f + 2.0f * static_cast<float>(k);
+            mesh->vertices.push_back(centre + outward * offset + Vector3{0.0f, 0.3f * jitter(), 0.0f});
+        }
+    }
+    strip(0, turns * steps + 1, across);
+    const auto floorStart = static_cast<std::uint32_t>(mesh->vertices.size());
+    const std::uint32_t side = 25;
+    for (std::uint32_t z = 0; z < side; ++z) {
+        for (std::uint32_t x = 0; x < side; ++x) {
+            mesh->vertices.push_back({-48.0f + 4.0f * static_cast<float>(x), 0.5f * jitter(), -48.0f + 4.0f * static_cast<float>(z)});
+        }
+    }
+    strip(floorStart, side, side);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// Rays on big meshes go through a grid of the mesh's leaves instead of Bullet's tree walk; the whole
+// game follows from these answers, so they must be the walk's to the bit, ties between triangles that
+// share a vertex or an edge included, on a mesh that is turned and scaled unevenly.
+TEST(PhysicsRaycast, TheGridOfABigMeshAnswersToTheBitAsTheTreeWalkDoes) {
+    TestWorld world;
+    GameObject* spiral = nullptr;
+    const MeshPtr mesh = SpiralOverFloor();
+    world.BuildScene("grid", [&] {
+        spiral = GameObject::Create("spiral");
+        spiral->transform()->SetPositionAndRotation({3.0f, -1.0f, 2.0f}, Quaternion::Euler(4.0f, 25.0f, -3.0f));
+        spiral->transform()->SetLocalScale({1.3f, 0.9f, 1.1f});
+        spiral->AddComponent<MeshCollider>()->sharedMesh = mesh;
+    });
+    const Transform& place = *spiral->transform();
+
+    struct Ray {
+        Vector3 origin, direction;
+        float reach;
+    };
+    std::vector<Ray> rays;
+    std::uint32_t seed = 777;
+    auto uniform = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const Vector3 at{uniform(-50, 50), uniform(-2, 30), uniform(-50, 50)};
+        rays.push_back({at, Vector3::down(), uniform(0.5f, 3.0f)});           // a wheel's probe
+        rays.push_back({at + Vector3{0, 40, 0}, Vector3::down(), 100.0f});   // a figure's long look down
+        const Vector3 tilted{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+        if (tilted.sqrMagnitude() > 1e-4f) {
+            rays.push_back({at, tilted.normalized(), uniform(0.5f, 4.0f)});    // a probe on a slope or a wall
+            rays.push_back({at, tilted.normalized(), uniform(30.0f, 90.0f)});  // too wide for the grid
+        }
+    }
+    // Straight down through shared vertices, where triangles tie.
+    for (std::size_t v = 0; v < mesh->vertices.size(); v += 7) {
+        const Vector3 vertex = place.TransformPoint(mesh->vertices[v]);
+        rays.push_back({vertex + Vector3{0, 1.5f, 0}, Vector3::down(), 3.0f});
+        rays.push_back({vertex + Vector3{0, 60, 0}, Vector3::down(), 100.0f});
+    }
+
+    auto castAll = [&](RayQuery query) {
+        std::vector<std::pair<bool, RaycastHit>> answers;
+        for (const Ray& r : rays) {
+            RaycastHit hit;
+            const bool found = PhysicsWorld::Get().Raycast(r.origin, r.direction, r.reach, Physics::AllLayers, hit, query);
+            answers.emplace_back(found, hit);
+        }
+        return answers;
+    };
+    for (const RayQuery query : {RayQuery{true, false}, RayQuery{false, true}}) {
+        const auto grid = castAll(query);
+        ASSERT_NE(PhysicsWorld::Impl::ProxyOf(*spiral->GetComponent<MeshCollider>())->mesh->rayGrid, nullptr)
+            << "the mesh is big enough for a grid";
+        detail::MeshRayGrid::SetEnabledForTests(false);
+        const auto walk = castAll(query);
+        detail::MeshRayGrid::SetEnabledForTests(true);
+        int hits = 0;
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            ASSERT_EQ(grid[i].first, walk[i].first) << "ray " << i;
+            if (!grid[i].first) {
+                continue;
+            }
+            ++hits;
+            EXPECT_EQ(grid[i].second.triangleIndex, walk[i].second.triangleIndex) << "ray " << i;
+            EXPECT_EQ(grid[i].second.distance, walk[i].second.distance) << "ray " << i;
+            EXPECT_EQ(grid[i].second.point, walk[i].second.point) << "ray " << i;
+            EXPECT_EQ(grid[i].second.normal, walk[i].second.normal) << "ray " << i;
+        }
+        EXPECT_GT(hits, static_cast<int>(rays.size()) / 3) << "most rays find the ramp or the floor";
+    }
+}
+
 } // namespace
 } // namespace tolva::test

@@ -5,6 +5,7 @@
 
 #include "platform/physics/collider.hpp"
 #include "platform/physics/detail/bullet_math.hpp"
+#include "platform/physics/detail/mesh_ray_grid.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics_world.hpp"
 #include "platform/physics/rigidbody.hpp"
@@ -107,6 +108,9 @@ struct CachedMesh {
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<btBvhTriangleMeshShape> bvh;
     std::unique_ptr<btTriangleInfoMap> edgeInfo;
+    // Made for the first ray that reaches the mesh (null when a grid would not pay).
+    std::unique_ptr<MeshRayGrid> rayGrid;
+    bool rayGridTried = false;
 };
 
 // Shared triangle mesh data for this version of the mesh, built on first use; null for a mesh with no
