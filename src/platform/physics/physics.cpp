@@ -245,13 +245,21 @@ bool RayShape(btCollisionObject* object, const btCollisionShape* shape, const bt
     return true;
 }
 
+// How far past the nearest hit so far a box may begin and still be looked into, in metres and as a share
+// of the ray: far more than rounding can part a shape's hit from the start of the box round it.
+constexpr btScalar kReachSlack = 0.05f;
+constexpr btScalar kReachShare = 1e-3f;
+
 // Every hit of the ray on what the mask and query allow, handed to `sink` in the order the broadphase
 // finds the objects. Each object is tested as the broadphase reaches it, so nothing is gathered first.
+// A ray after the nearest hit only (`nearestOnly`) keeps `reach` at the nearest hit so far, and the walk
+// passes by the boxes that begin beyond it.
 template <class Sink>
 class RayHits final : public btBroadphaseRayCallback {
 public:
-    RayHits(const btVector3& from_, const btVector3& to_, int mask_, const RayQuery& query_, Sink& sink_)
-        : from(from_), to(to_), mask(mask_), query(query_), sink(sink_) {
+    RayHits(const btVector3& from_, const btVector3& to_, int mask_, const RayQuery& query_, Sink& sink_,
+            bool nearestOnly_)
+        : from(from_), to(to_), mask(mask_), query(query_), sink(sink_), nearestOnly(nearestOnly_) {
         const btVector3 direction = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = direction[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[i];
@@ -265,6 +273,8 @@ public:
         Test(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return true;
     }
+
+    btScalar reach = BT_LARGE_FLOAT;
 
 private:
     bool Wanted(const ColliderProxy* p) const {
@@ -281,7 +291,7 @@ private:
             RayCandidate hit;
             if (RayShape(p->object.get(), object->getCollisionShape(), object->getWorldTransform(), from, to, hit)) {
                 hit.collider = p->collider;
-                sink(hit);
+                Found(hit);
             }
             break;
         }
@@ -297,7 +307,7 @@ private:
                              hit)) {
                     hit.collider = body->direct->collider;
                     hit.triangle = -1;
-                    sink(hit);
+                    Found(hit);
                 }
                 break;
             }
@@ -312,7 +322,7 @@ private:
                 if (RayShape(body->body.get(), child, xf, from, to, hit)) {
                     hit.collider = p->collider;
                     hit.triangle = -1;
-                    sink(hit);
+                    Found(hit);
                 }
             }
             break;
@@ -322,19 +332,66 @@ private:
         }
     }
 
+    void Found(const RayCandidate& hit) {
+        sink(hit);
+        if (nearestOnly) {
+            reach = std::min(reach, hit.fraction * m_lambda_max * (1.0f + kReachShare) + kReachSlack);
+        }
+    }
+
     const btVector3 from;
     const btVector3 to;
     const int mask;
     const RayQuery& query;
     Sink& sink;
+    const bool nearestOnly;
 };
+
+// The broadphase's two trees walked exactly as Bullet's own ray test walks them (the moving objects' tree,
+// then the still ones'; each node's box against the ray; a node's children pushed first then second, so
+// the second is looked at first), handing the leaves to `hits` in Bullet's order. Boxes that begin beyond
+// hits.reach are passed by: none holds anything nearer than what was found.
+template <class Hits>
+void WalkBroadphase(const btDbvtBroadphase& broadphase, const btVector3& from, Hits& hits) {
+    thread_local std::vector<const btDbvtNode*> stack;
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (tree.m_root == nullptr) {
+            continue;
+        }
+        const btScalar lambdaMax = hits.m_lambda_max;
+        stack.clear();
+        stack.push_back(tree.m_root);
+        while (!stack.empty()) {
+            const btDbvtNode* node = stack.back();
+            stack.pop_back();
+            const btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+            btScalar entry = 1.0f;
+            if (!btRayAabb2(from, hits.m_rayDirectionInverse, hits.m_signs, bounds, entry, 0.0f, lambdaMax) ||
+                entry > hits.reach) {
+                continue;
+            }
+            if (node->isinternal()) {
+                stack.push_back(node->childs[0]);
+                stack.push_back(node->childs[1]);
+            } else {
+                hits.process(static_cast<const btBroadphaseProxy*>(node->data));
+            }
+        }
+    }
+}
+
+bool g_bulletRayWalk = false;
 
 // A ray calls no game code, so casts never nest and the broadphase is only read.
 template <class Sink>
 void CastRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, int mask,
-             const RayQuery& query, Sink&& sink) {
-    RayHits<std::remove_reference_t<Sink>> hits(from, to, mask, query, sink);
-    impl.broadphase->rayTest(from, to, hits);
+             const RayQuery& query, bool nearestOnly, Sink&& sink) {
+    RayHits<std::remove_reference_t<Sink>> hits(from, to, mask, query, sink, nearestOnly);
+    if (g_bulletRayWalk) {
+        impl.broadphase->rayTest(from, to, hits);
+        return;
+    }
+    WalkBroadphase(static_cast<const btDbvtBroadphase&>(*impl.broadphase), from, hits);
 }
 
 // The hit triangle's vertex normals blended at the hit point, turned to the side the ray came from.
@@ -488,7 +545,7 @@ bool NearestHit(PhysicsWorld::Impl& s, const Vector3& origin, const Vector3& dir
     s.SyncStructure();
     // Ties go to the first found, which is stable for a given world.
     bool found = false;
-    CastRay(s, from, to, layerMask, query, [&](const RayCandidate& c) {
+    CastRay(s, from, to, layerMask, query, true, [&](const RayCandidate& c) {
         if (!found || c.fraction < nearest.fraction) {
             nearest = c;
             found = true;
@@ -498,6 +555,10 @@ bool NearestHit(PhysicsWorld::Impl& s, const Vector3& origin, const Vector3& dir
 }
 
 } // namespace
+
+void detail::UseBulletRayWalkForTests(bool use) {
+    g_bulletRayWalk = use;
+}
 
 bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
                            RaycastHit& hit, const RayQuery& query) {
@@ -535,7 +596,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     Impl& s = impl();
     s.SyncStructure();
     std::vector<RayCandidate> hits;
-    CastRay(s, from, to, layerMask, query, [&](const RayCandidate& c) { hits.push_back(c); });
+    CastRay(s, from, to, layerMask, query, false, [&](const RayCandidate& c) { hits.push_back(c); });
     std::stable_sort(hits.begin(), hits.end(),
                      [](const RayCandidate& a, const RayCandidate& b) { return a.fraction < b.fraction; });
     out.reserve(hits.size());

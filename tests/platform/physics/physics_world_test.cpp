@@ -573,5 +573,83 @@ TEST(PhysicsRaycast, TheGridOfABigMeshAnswersToTheBitAsTheTreeWalkDoes) {
     }
 }
 
+// Rays walk the broadphase themselves, to pass by the boxes beyond the nearest hit. What they find, and
+// in what order (which decides ties: twins stacked in one place, a box's face flush with another's), must
+// be what Bullet's own walk finds, in either of its trees: still objects, and moving ones or ones just moved.
+TEST(PhysicsRaycast, TheWorldsOwnBroadphaseWalkFindsWhatBulletsFindsInItsOrder) {
+    TestWorld world;
+    std::vector<GameObject*> moved;
+    world.BuildScene("clutter", [&] {
+        GameObject::Create("spiral")->AddComponent<MeshCollider>()->sharedMesh = SpiralOverFloor();
+        std::uint32_t seed = 4242;
+        auto uniform = [&seed](float lo, float hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        };
+        for (int i = 0; i < 60; ++i) {
+            const Vector3 at{std::round(uniform(-40, 40)), std::round(uniform(0, 20)), std::round(uniform(-40, 40))};
+            for (int twin = 0; twin < 2; ++twin) { // twins tie for every ray through them
+                GameObject* box = MakeBox("box" + std::to_string(i) + "." + std::to_string(twin), at, {2, 2, 2}, i % 3 == 0);
+                if (i % 3 == 0) {
+                    box->GetComponent<Rigidbody>()->isKinematic = true;
+                }
+                if (i % 5 == 1) {
+                    moved.push_back(box);
+                }
+            }
+            MakeSphere("ball" + std::to_string(i), at + Vector3{0, 3, 0}, 0.8f, i % 2 == 0)
+                ->GetComponent<Rigidbody>();
+        }
+    });
+    world.Step(3);
+    for (GameObject* box : moved) { // still colliders that move go over to Bullet's tree of moving objects
+        box->transform()->SetPosition(box->transform()->position() + Vector3{0.5f, 0, 0});
+    }
+
+    std::uint32_t seed = 99;
+    auto uniform = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    int tied = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Vector3 origin{uniform(-45, 45), uniform(-2, 40), uniform(-45, 45)};
+        Vector3 direction{uniform(-1, 1), uniform(-1, 0.3f), uniform(-1, 1)};
+        if (i % 4 == 0) {
+            direction = Vector3::down();
+        }
+        if (direction.sqrMagnitude() < 1e-4f) {
+            continue;
+        }
+        direction = direction.normalized();
+        const float reach = i % 2 == 0 ? uniform(0.5f, 5.0f) : 120.0f;
+        for (const RayQuery query : {RayQuery{true, false}, RayQuery{false, true}}) {
+            RaycastHit ours, bullets;
+            const bool found = PhysicsWorld::Get().Raycast(origin, direction, reach, Physics::AllLayers, ours, query);
+            const std::vector<RaycastHit> all = PhysicsWorld::Get().RaycastAll(origin, direction, reach, Physics::AllLayers, query);
+            detail::UseBulletRayWalkForTests(true);
+            ASSERT_EQ(PhysicsWorld::Get().Raycast(origin, direction, reach, Physics::AllLayers, bullets, query), found)
+                << "ray " << i;
+            const std::vector<RaycastHit> allBullets =
+                PhysicsWorld::Get().RaycastAll(origin, direction, reach, Physics::AllLayers, query);
+            detail::UseBulletRayWalkForTests(false);
+            ASSERT_EQ(all.size(), allBullets.size()) << "ray " << i;
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                EXPECT_EQ(all[k].collider, allBullets[k].collider) << "ray " << i << " hit " << k;
+                EXPECT_EQ(all[k].distance, allBullets[k].distance) << "ray " << i << " hit " << k;
+                tied += k > 0 && all[k].distance == all[k - 1].distance;
+            }
+            if (found) {
+                EXPECT_EQ(ours.collider, bullets.collider) << "ray " << i;
+                EXPECT_EQ(ours.distance, bullets.distance) << "ray " << i;
+                EXPECT_EQ(ours.point, bullets.point) << "ray " << i;
+                EXPECT_EQ(ours.normal, bullets.normal) << "ray " << i;
+                EXPECT_EQ(ours.triangleIndex, bullets.triangleIndex) << "ray " << i;
+            }
+        }
+    }
+    EXPECT_GT(tied, 100) << "enough rays pass through twins for their order to be tested";
+}
+
 } // namespace
 } // namespace tolva::test

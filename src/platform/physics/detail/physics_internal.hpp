@@ -118,6 +118,9 @@ struct CachedMesh {
 std::shared_ptr<CachedMesh> AcquireMeshShape(const MeshPtr& mesh);
 // Mesh shapes built so far in this process (the cache's misses).
 std::uint64_t MeshShapeBuildCount();
+// Rays walk the broadphase with Bullet's own ray test (every box along the whole ray) instead of the
+// world's walk, which passes by boxes beyond the nearest hit; for tests that compare the two.
+void UseBulletRayWalkForTests(bool use);
 
 // The Bullet callbacks of the world (physics_notices.cpp): the dispatcher that filters pairs by layer,
 // the broadphase filter that keeps sensing volumes off static geometry, and the process-wide hooks for
