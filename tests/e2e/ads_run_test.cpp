@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -75,6 +76,26 @@ TEST(AdsRun, TheRemoteConfigurationComesFromTheGivenAddress) {
     const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(std::regex_search(stored, std::regex(R"("HideAllAds"\s*:\s*1)"))) << stored;
     EXPECT_TRUE(std::regex_search(stored, std::regex(R"("OnFailed"\s*:\s*0)"))) << stored;
+}
+
+// libcurl and the libraries it needs cost every start some 8 ms to map; a run that reads the shipped
+// file must never load it. The dynamic loader itself says what it loads (LD_DEBUG=libs).
+TEST(AdsRun, TheShippedConfigurationIsReadWithoutLoadingLibcurl) {
+    ASSERT_EQ(::setenv("LD_DEBUG", "libs", 1), 0);
+    DataFolder data;
+    const GameRun run = Play(data, "4096", "6");
+    ::unsetenv("LD_DEBUG");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    if (run.output.find("find library=libc.so.6") == std::string::npos) {
+        GTEST_SKIP() << "this dynamic loader does not report what it loads";
+    }
+    EXPECT_EQ(run.output.find("libcurl"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("remote config: no answer"), std::string::npos) << run.output;
+    // Only a completed fetch stores the switches.
+    std::ifstream prefs(data.path() / "prefs.json");
+    const std::string stored((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(stored, std::regex(R"("HideAllAds"\s*:\s*0)"))) << stored;
+    EXPECT_TRUE(std::regex_search(stored, std::regex(R"("BannerShow"\s*:\s*1)"))) << stored;
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -131,10 +133,70 @@ TEST_F(RemoteConfigClientTest, AnAnswerThatIsNotAnObjectOrNoAnswerIsNoCompletion
     }
     RemoteConfigClient::SetUrl(RemoteConfigClient::FileUrl(world.dataDir() / "absent.json"));
     EXPECT_FALSE(FetchOnce());
-    // Only the two schemes the game reads from are fetched.
+    // Only the two schemes the game reads from are fetched; libcurl refuses the rest.
     RemoteConfigClient::SetUrl("ftp://127.0.0.1/remote_config.json");
     EXPECT_FALSE(FetchOnce());
     EXPECT_TRUE(RemoteConfigClient::Get().GetBool("OnPause", false));
+}
+
+// A URL the other way round from FileUrl: hand-written forms, lower-case escapes, and what is refused.
+TEST_F(RemoteConfigClientTest, AFileUrlIsReadFromTheAbsolutePathItNamesOnThisComputer) {
+    const std::filesystem::path folder = world.dataDir() / "config 100%";
+    std::filesystem::create_directories(folder / "folder.json");
+    const auto write = [&folder](const std::string& name, const std::string& key, std::size_t size = 0) {
+        std::string body = "{\"" + key + "\": true}";
+        body.resize(std::max(size, body.size()), ' ');
+        std::ofstream(folder / name, std::ios::binary) << body;
+        return folder / name;
+    };
+    constexpr std::size_t kLimit = 256 * 1024;
+    const std::filesystem::path odd = write("a b%c\xC3\xA9.json", "Odd");
+    const std::filesystem::path plain = write("plain.json", "Plain");
+    const std::filesystem::path fits = write("fits.json", "Fits", kLimit);
+    const std::filesystem::path large = write("large.json", "Large", kLimit + 1);
+    std::string lowerCase = RemoteConfigClient::FileUrl(odd);
+    for (std::size_t at = lowerCase.find('%'); at != std::string::npos; at = lowerCase.find('%', at + 1)) {
+        lowerCase[at + 1] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerCase[at + 1])));
+        lowerCase[at + 2] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerCase[at + 2])));
+    }
+    const std::string plainUrl = RemoteConfigClient::FileUrl(plain);
+    const std::string plainPath = plainUrl.substr(std::string("file://").size());
+
+    struct Case {
+        std::string url;
+        const char* read;    // the key of the file read, or nullptr
+        const char* refusal; // else the reason logged
+    };
+    const Case cases[] = {
+        {RemoteConfigClient::FileUrl(odd), "Odd", nullptr},
+        {lowerCase, "Odd", nullptr},
+        {"file://localhost" + plainPath, "Plain", nullptr},
+        {"FILE://LocalHost" + plainPath, "Plain", nullptr},
+        {plainUrl + "?v=2#top", "Plain", nullptr},
+        {RemoteConfigClient::FileUrl(fits), "Fits", nullptr},
+        {RemoteConfigClient::FileUrl(large), nullptr, "is larger than 256 KB"},
+        {RemoteConfigClient::FileUrl(folder / "absent.json"), nullptr, "No such file or directory"},
+        {RemoteConfigClient::FileUrl(folder / "folder.json"), nullptr, "is a folder, not a file"},
+        {"file:" + plainPath, nullptr, "a file URL is file:// and an absolute path"},
+        {"file://plain.json", nullptr, "only a file on this computer is read"},
+        {"file://elsewhere" + plainPath, nullptr, "only a file on this computer is read"},
+        {"file://localhost", nullptr, "only a file on this computer is read"},
+        {plainUrl + "%2", nullptr, "not followed by two hexadecimal digits"},
+        {plainUrl + "%zz", nullptr, "not followed by two hexadecimal digits"},
+        {plainUrl + "%00", nullptr, "which no file name can"},
+    };
+    for (const Case& c : cases) {
+        world.ClearLog();
+        RemoteConfigClient::SetUrl(c.url);
+        EXPECT_EQ(FetchOnce(), c.read != nullptr) << c.url;
+        if (c.read != nullptr) {
+            // Each file holds one key of its own, and a completion forgets the last one's.
+            EXPECT_TRUE(RemoteConfigClient::Get().GetBool(c.read, false)) << c.url;
+        } else {
+            EXPECT_TRUE(world.LogContains("no answer from " + c.url + " (", LogLevel::Warning)) << c.url;
+            EXPECT_TRUE(world.LogContains(c.refusal, LogLevel::Warning)) << c.url;
+        }
+    }
 }
 
 TEST_F(RemoteConfigClientTest, RemovingOneHandlerLeavesTheOthers) {

@@ -1,9 +1,10 @@
 #pragma once
 
-// The remote configuration service's client: fetches a JSON object of booleans from a URL (file:// or
-// http://, with libcurl and a 5 s time-out) on a worker thread and tells the registered handlers on the
-// main thread, at the end of a frame. Headless runs (and tests) wait for the answer at the end of the
-// frame that asked, so a run repeats exactly; windowed runs look for it at the end of every frame.
+// The remote configuration service's client: fetches a JSON object of booleans from a URL on a worker
+// thread and tells the registered handlers on the main thread, at the end of a frame. A file:// URL is
+// read directly; an http:// one through libcurl, with a 5 s time-out, loaded on the first such fetch.
+// Headless runs (and tests) wait for the answer at the end of the frame that asked, so a run repeats
+// exactly; windowed runs look for it at the end of every frame.
 //
 // An answer that is not a JSON object, or no answer, is no completion: the handlers are not called and
 // the values of an earlier completion stay. A member that is not a boolean reads as missing, and is
@@ -73,6 +74,8 @@ private:
         std::string error;
     };
     static Answer Fetch(std::string url, double timeoutSeconds);
+    static Answer ReadFileUrl(std::string_view url);
+    static Answer FetchOverHttp(const std::string& url, double timeoutSeconds);
     void Deliver(Answer answer);
 
     std::future<Answer> m_answer;
