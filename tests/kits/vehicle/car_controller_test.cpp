@@ -115,6 +115,20 @@ TEST(CarController, SteeringRightTurnsRight) {
     EXPECT_LT(Vector3::Distance(model->transform()->position(), position), 0.3f);
     const Vector3 carForward = flat.body->rotation() * Vector3::forward();
     EXPECT_LT(Vector3::Dot(model->transform()->right(), carForward), -0.05f);
+
+    // Every wheel's model stands exactly at its wheel's pose as the frame leaves it.
+    std::vector<std::pair<WheelCollider*, Transform*>> wheels;
+    for (WheelCollider* wheel : flat.car->GetComponentsInChildren<WheelCollider>()) {
+        wheel->wheelModel = GameObject::Create("model of " + wheel->gameObject()->name)->transform();
+        wheels.emplace_back(wheel, wheel->wheelModel.get());
+    }
+    ASSERT_EQ(wheels.size(), 4u);
+    flat.world.Step(1);
+    for (const auto& [wheel, placed] : wheels) {
+        wheel->GetWorldPose(position, rotation);
+        EXPECT_EQ(placed->position(), position) << wheel->gameObject()->name;
+        EXPECT_LT(Quaternion::Angle(placed->rotation(), rotation), 0.01f) << wheel->gameObject()->name;
+    }
 }
 
 TEST(CarController, BrakedCarHoldsOnASlope) {

@@ -147,11 +147,20 @@ void CarController::LateUpdate() {
     if (!m_vehicle) {
         return;
     }
+    // The wheels share their body, whose pose placing the wheel models leaves as it is: its rotation is
+    // worked out once, not once a wheel.
+    const Rigidbody* lastBody = nullptr;
+    Quaternion bodyRotation;
     for (const Ref<WheelCollider>& wheel : m_vehicle->wheelRefs) {
         if (wheel && wheel->wheelModel) {
+            const Rigidbody* body = wheel->GetComponentInParent<Rigidbody>();
+            if (body == nullptr || body != lastBody) {
+                bodyRotation = wheel->BaseRotation(body);
+                lastBody = body;
+            }
             Vector3 position;
             Quaternion rotation;
-            wheel->GetWorldPose(position, rotation);
+            wheel->PoseOn(bodyRotation, position, rotation);
             wheel->wheelModel->SetPositionAndRotation(position, rotation);
         }
     }

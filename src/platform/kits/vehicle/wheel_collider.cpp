@@ -58,12 +58,16 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
 }
 
 void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {
+    PoseOn(BaseRotation(GetComponentInParent<Rigidbody>()), position, rotation);
+}
+
+Quaternion WheelCollider::BaseRotation(const Rigidbody* body) const {
+    return body != nullptr ? body->rotation() : transform()->rotation();
+}
+
+void WheelCollider::PoseOn(const Quaternion& carRotation, Vector3& position, Quaternion& rotation) const {
     const Transform* t = transform();
     const btWheelInfo* info = InfoOf(m_link.ptr);
-    Quaternion carRotation = t->rotation();
-    if (const Rigidbody* body = GetComponentInParent<Rigidbody>()) {
-        carRotation = body->rotation();
-    }
     const Vector3 up = carRotation * Vector3::up();
     const float roll = m_link.ptr != nullptr ? m_link.ptr->rollAngle : 0.0f;
     if (info != nullptr) {

@@ -86,6 +86,12 @@ public:
 
 private:
     friend class CarController;
+    // GetWorldPose in two halves, so the car controller can turn its body's pose into a rotation once for
+    // all four wheels: the rotation the wheel's pose starts from (its body's, else its own), and the pose
+    // on top of it.
+    Quaternion BaseRotation(const Rigidbody* body) const;
+    void PoseOn(const Quaternion& carRotation, Vector3& position, Quaternion& rotation) const;
+
     detail::RuntimeSlot<detail::WheelLink> m_link;
 };
 
