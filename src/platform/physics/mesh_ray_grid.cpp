@@ -54,13 +54,9 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(btBvhTriangleMeshShape& shape, c
         return nullptr;
     }
 
-    struct Footprint {
-        std::uint32_t leaf;
-        float minX, maxX, minZ, maxZ;
-    };
     std::unique_ptr<MeshRayGrid> grid(new MeshRayGrid());
-    std::vector<Footprint> leaves;
-    leaves.reserve(mesh.indices.size() / 3);
+    btAlignedObjectArray<Leaf>& leaves = grid->m_leafTable;
+    leaves.reserve(static_cast<int>(mesh.indices.size() / 3));
     float minX = BT_LARGE_FLOAT, maxX = -BT_LARGE_FLOAT, minZ = BT_LARGE_FLOAT, maxZ = -BT_LARGE_FLOAT;
     for (int i = 0; i < count; ++i) {
         const btQuantizedBvhNode& node = nodes[i];
@@ -69,20 +65,19 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(btBvhTriangleMeshShape& shape, c
         }
         const btVector3 lo = bvh->unQuantize(node.m_quantizedAabbMin);
         const btVector3 hi = bvh->unQuantize(node.m_quantizedAabbMax);
-        Leaf& leaf = grid->m_leafTable.expandNonInitializing();
+        Leaf& leaf = leaves.expandNonInitializing();
         std::copy_n(node.m_quantizedAabbMin, 3, leaf.quantizedMin);
         std::copy_n(node.m_quantizedAabbMax, 3, leaf.quantizedMax);
         leaf.part = node.getPartId();
         leaf.triangle = node.getTriangleIndex();
         leaf.bounds[0] = lo;
         leaf.bounds[1] = hi;
-        leaves.push_back({static_cast<std::uint32_t>(leaves.size()), lo.x(), hi.x(), lo.z(), hi.z()});
         minX = std::min(minX, lo.x());
         maxX = std::max(maxX, hi.x());
         minZ = std::min(minZ, lo.z());
         maxZ = std::max(maxZ, hi.z());
     }
-    if (leaves.empty()) {
+    if (leaves.size() == 0) {
         return nullptr;
     }
 
@@ -91,9 +86,10 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(btBvhTriangleMeshShape& shape, c
     // Cells about the size of a typical leaf: smaller ones repeat the long leaves in many cells, larger
     // ones make every ray look at leaves far from it.
     std::vector<float> extents;
-    extents.reserve(leaves.size());
-    for (const Footprint& f : leaves) {
-        extents.push_back(std::max(f.maxX - f.minX, f.maxZ - f.minZ));
+    extents.reserve(static_cast<std::size_t>(leaves.size()));
+    for (int i = 0; i < leaves.size(); ++i) {
+        const btVector3 extent = leaves[i].bounds[1] - leaves[i].bounds[0];
+        extents.push_back(std::max(extent.x(), extent.z()));
     }
     std::nth_element(extents.begin(), extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2), extents.end());
     float cell = std::clamp(extents[extents.size() / 2] * kCellPerLeaf, kSmallestCell, kLargestCell);
@@ -123,17 +119,19 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(btBvhTriangleMeshShape& shape, c
     const std::size_t cells = static_cast<std::size_t>(grid->m_columns) * static_cast<std::size_t>(grid->m_rows);
     std::vector<std::uint32_t> counts(cells + 1, 0);
     std::size_t entries = 0;
-    auto forCells = [&](const Footprint& f, auto&& visit) {
-        const int c0 = column(f.minX - pad), c1 = column(f.maxX + pad);
-        const int r0 = row(f.minZ - pad), r1 = row(f.maxZ + pad);
+    auto forCells = [&](const Leaf& leaf, auto&& visit) {
+        const btVector3& lo = leaf.bounds[0];
+        const btVector3& hi = leaf.bounds[1];
+        const int c0 = column(lo.x() - pad), c1 = column(hi.x() + pad);
+        const int r0 = row(lo.z() - pad), r1 = row(hi.z() + pad);
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 visit(static_cast<std::size_t>(r) * static_cast<std::size_t>(grid->m_columns) + static_cast<std::size_t>(c));
             }
         }
     };
-    for (const Footprint& f : leaves) {
-        forCells(f, [&](std::size_t c) {
+    for (int i = 0; i < leaves.size(); ++i) {
+        forCells(leaves[i], [&](std::size_t c) {
             ++counts[c + 1];
             ++entries;
         });
@@ -146,8 +144,8 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(btBvhTriangleMeshShape& shape, c
     }
     grid->m_cellStart = counts;
     grid->m_leaves.resize(entries);
-    for (const Footprint& f : leaves) {
-        forCells(f, [&](std::size_t c) { grid->m_leaves[counts[c]++] = f.leaf; });
+    for (int i = 0; i < leaves.size(); ++i) {
+        forCells(leaves[i], [&](std::size_t c) { grid->m_leaves[counts[c]++] = static_cast<std::uint32_t>(i); });
     }
     return grid;
 }
