@@ -4,8 +4,9 @@
 #include "platform/io/json_io.hpp"
 #include "save_writer_record.hpp"
 
-#include <chrono>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <random>
@@ -64,6 +65,8 @@ int WaitFor(const Writer& writer) {
     return status;
 }
 
+constexpr int kTimedSaves = 10;
+
 // The reload of what a killed writer left: a whole record whose digest matches it, consistent with its
 // own coins, and never older than the last one seen. Returns its coins.
 int CheckReload(const std::filesystem::path& file, int lastCoins) {
@@ -100,8 +103,18 @@ TEST_F(CoreTest, KillingTheGameWhileItSavesNeverLosesOrTearsTheRecordNorLeavesLi
     const std::filesystem::path file = folder / "SavedGame.json";
     ASSERT_EQ(WaitFor(StartWriter(folder, 1)), 0);
 
+    // The kills must land among whole saves, so the window they fall in follows how long a save takes
+    // here: a sanitized build on a busy disk saves several times slower than a release build.
+    const Writer timed = StartWriter(folder, kTimedSaves);
+    WaitUntilStarted(timed);
+    const auto savesBegan = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitFor(timed), 0);
+    const auto oneSave = (std::chrono::steady_clock::now() - savesBegan) / kTimedSaves;
+    const auto window = std::max<std::chrono::microseconds>(
+        std::chrono::microseconds(8000), 3 * std::chrono::duration_cast<std::chrono::microseconds>(oneSave));
+
     std::mt19937 random(20261225);
-    std::uniform_int_distribution<int> delayMicros(0, 8000);
+    std::uniform_int_distribution<long> delayMicros(0, window.count());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     int coins = CheckReload(file, 0);
     int kills = 0;
@@ -142,6 +155,7 @@ TEST_F(CoreTest, KillingTheGameWhileItSavesNeverLosesOrTearsTheRecordNorLeavesLi
     EXPECT_EQ(names, std::vector<std::string>{"SavedGame.json"});
     RecordProperty("kills", kills);
     RecordProperty("kills_during_a_save", cutShort);
+    RecordProperty("kill_window_us", static_cast<int>(window.count()));
 }
 
 } // namespace
