@@ -159,7 +159,7 @@ private:
 // callback.
 class GridRayShape final : public btConcaveShape {
 public:
-    GridRayShape(const btScaledBvhTriangleMeshShape& mesh, const detail::MeshRayGrid& grid) : m_mesh(mesh), m_grid(grid) {
+    GridRayShape(const btScaledBvhTriangleMeshShape& mesh, const detail::MeshGrid& grid) : m_mesh(mesh), m_grid(grid) {
         m_shapeType = CUSTOM_CONCAVE_SHAPE_TYPE;
     }
     void processAllTriangles(btTriangleCallback* callback, const btVector3&, const btVector3&) const override {
@@ -182,24 +182,19 @@ public:
 
 private:
     const btScaledBvhTriangleMeshShape& m_mesh;
-    const detail::MeshRayGrid& m_grid;
+    const detail::MeshGrid& m_grid;
 };
 
 // The grid of a mesh collider's shape, made on first use; null when it has none.
-const detail::MeshRayGrid* GridOf(const btCollisionShape* shape) {
-    if (shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE || !detail::MeshRayGrid::enabled()) {
+const detail::MeshGrid* GridOf(const btCollisionShape* shape) {
+    if (shape->getShapeType() != SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE) {
         return nullptr;
     }
     const auto* proxy = static_cast<const ColliderProxy*>(shape->getUserPointer());
     if (proxy == nullptr || proxy->mesh == nullptr) {
         return nullptr;
     }
-    detail::CachedMesh& mesh = *proxy->mesh;
-    if (!mesh.rayGridTried) {
-        mesh.rayGridTried = true;
-        mesh.rayGrid = detail::MeshRayGrid::Build(*mesh.bvh, mesh);
-    }
-    return mesh.rayGrid.get();
+    return detail::GridFor(*proxy->mesh);
 }
 
 // `object` is the world's own (non-const) object behind a query result: Bullet's single-shape ray test
@@ -224,7 +219,7 @@ bool RayShape(btCollisionObject* object, const btCollisionShape* shape, const bt
         SingleShapeRay ray(xf);
         ray.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         std::optional<GridRayShape> gridShape;
-        if (const detail::MeshRayGrid* grid = GridOf(shape)) {
+        if (const detail::MeshGrid* grid = GridOf(shape)) {
             gridShape.emplace(static_cast<const btScaledBvhTriangleMeshShape&>(*shape), *grid);
         }
         btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),

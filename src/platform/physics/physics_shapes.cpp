@@ -198,7 +198,7 @@ bool PhysicsWorld::Impl::BuildShape(ColliderProxy& proxy) {
                 return false;
             }
             // A wrapper per collider: shared BVH data, but a shape of its own that knows its collider.
-            proxy.shape = std::make_unique<btScaledBvhTriangleMeshShape>(proxy.mesh->bvh.get(), ToBt(scale));
+            proxy.shape = std::make_unique<detail::MeshShape>(proxy.mesh, ToBt(scale));
         }
         break;
     }

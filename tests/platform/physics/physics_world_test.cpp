@@ -4,11 +4,14 @@
 #include "platform/physics/physics_fixture.hpp"
 #include "support/test_world.hpp"
 
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tolva::test {
@@ -552,11 +555,11 @@ TEST(PhysicsRaycast, TheGridOfABigMeshAnswersToTheBitAsTheTreeWalkDoes) {
     };
     for (const RayQuery query : {RayQuery{true, false}, RayQuery{false, true}}) {
         const auto grid = castAll(query);
-        ASSERT_NE(PhysicsWorld::Impl::ProxyOf(*spiral->GetComponent<MeshCollider>())->mesh->rayGrid, nullptr)
+        ASSERT_NE(PhysicsWorld::Impl::ProxyOf(*spiral->GetComponent<MeshCollider>())->mesh->grid, nullptr)
             << "the mesh is big enough for a grid";
-        detail::MeshRayGrid::SetEnabledForTests(false);
+        detail::MeshGrid::SetEnabledForTests(false);
         const auto walk = castAll(query);
-        detail::MeshRayGrid::SetEnabledForTests(true);
+        detail::MeshGrid::SetEnabledForTests(true);
         int hits = 0;
         for (std::size_t i = 0; i < rays.size(); ++i) {
             ASSERT_EQ(grid[i].first, walk[i].first) << "ray " << i;
@@ -649,6 +652,153 @@ TEST(PhysicsRaycast, TheWorldsOwnBroadphaseWalkFindsWhatBulletsFindsInItsOrder) 
         }
     }
     EXPECT_GT(tied, 100) << "enough rays pass through twins for their order to be tested";
+}
+
+// Fast small bodies sweep a sphere along each step against the triangles under the sweep, and a bound
+// leaves out those the sphere cannot reach before Bullet's own search looks at them. It must never leave
+// out one where that search finds an impact: spheres at every distance around what their step can
+// carry them, moving towards, along and away from triangles of every shape, on a mesh at the origin and
+// one far out and turned, where rounding is largest.
+TEST(PhysicsMesh, TheSweepBoundNeverLeavesOutATriangleWhereBulletsSearchFindsAnImpact) {
+    struct Impacts final : btTriangleConvexcastCallback {
+        using btTriangleConvexcastCallback::btTriangleConvexcastCallback;
+        bool hit = false;
+        btScalar reportHit(const btVector3&, const btVector3&, btScalar fraction, int, int) override {
+            hit = true;
+            return fraction;
+        }
+    };
+    std::uint32_t seed = 31337;
+    auto uniform = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    auto direction = [&] {
+        for (;;) {
+            const btVector3 v(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+            if (v.length2() > 0.01f && v.length2() <= 1.0f) {
+                return v.normalized();
+            }
+        }
+    };
+    const btTransform poses[] = {
+        btTransform::getIdentity(),
+        btTransform(btQuaternion::getIdentity(), btVector3(800.0f, -20.0f, 650.0f)),
+        btTransform(btQuaternion(btVector3(0.2f, 1.0f, -0.1f).normalized(), 0.7f), btVector3(3.0f, 1.0f, -2.0f)),
+        btTransform(btQuaternion(btVector3(0.0f, 1.0f, 0.0f), 3.14159265f), btVector3(-900.0f, 40.0f, 300.0f)),
+    };
+    const int cases = 40000;
+    int ruledOut = 0;
+    int impacts = 0;
+    for (int i = 0; i < cases; ++i) {
+        const btTransform& pose = poses[i % 4];
+        // A triangle somewhere in the mesh's frame, up to a few hundred metres from its origin; a tenth are slivers.
+        const btVector3 centre = i % 8 < 4 ? btVector3(uniform(-20, 20), uniform(-5, 5), uniform(-20, 20))
+                                           : btVector3(uniform(-400, 400), uniform(-20, 20), uniform(-400, 400));
+        btVector3 triangle[3];
+        const float size = uniform(0.5f, 8.0f);
+        for (btVector3& corner : triangle) {
+            corner = centre + direction() * size;
+        }
+        if (i % 10 == 0) {
+            triangle[2] = triangle[0].lerp(triangle[1], uniform(0, 1)) + direction() * 0.01f;
+        }
+        const btVector3 normal = (triangle[1] - triangle[0]).cross(triangle[2] - triangle[0]).normalized();
+        // The sphere starts off a point of the triangle, along its normal or anywhere around it, at a gap
+        // between touching and twice as far as the step's length.
+        const float radius = uniform(0.05f, 0.5f);
+        const float margin = (i / 4) % 3 == 0 ? 0.0f : ((i / 4) % 3 == 1 ? 0.04f : 0.1f);
+        float a = uniform(0, 1), b = uniform(0, 1);
+        if (a + b > 1) {
+            a = 1 - a;
+            b = 1 - b;
+        }
+        const btVector3 onTriangle = triangle[0] + (triangle[1] - triangle[0]) * a + (triangle[2] - triangle[0]) * b;
+        const btVector3 off = i % 3 == 0 ? direction() : (i % 2 == 0 ? normal : -normal);
+        const float step = uniform(0.0f, 1.5f);
+        const float gap = radius + margin + uniform(-0.05f, 2.0f * step + 0.1f);
+        const btVector3 start = onTriangle + off * gap;
+        // The step: towards the triangle, along it, or anywhere.
+        btVector3 motion = direction() * step;
+        if (i % 4 == 1) {
+            motion = -off * step + direction() * (0.2f * step);
+        } else if (i % 4 == 2) {
+            motion = (motion - normal * normal.dot(motion));
+        }
+        const btQuaternion turn(direction(), uniform(0, 6.28f));
+        const btTransform from = pose * btTransform(turn, start);
+        btTransform to = pose * btTransform(turn, start + motion);
+        if (i % 5 == 0) { // Bullet's own sweeps keep the basis; a turning sweep is checked as well
+            to.setRotation(to.getRotation() * btQuaternion(direction(), uniform(0.0f, 0.3f)));
+        }
+        btSphereShape sphere(radius);
+        Impacts search(&sphere, from, to, pose, margin);
+        search.m_hitFraction = 2.0f;
+        search.m_allowedPenetration = i % 7 == 0 ? 0.02f : 0.0f;
+        const detail::SphereSweepBound bound(search);
+        const bool out = bound.CannotReach(triangle);
+        search.processTriangle(triangle, 0, i);
+        ASSERT_FALSE(out && search.hit) << "case " << i << ": radius " << radius << ", gap " << gap << ", step " << step;
+        ruledOut += out;
+        impacts += search.hit;
+    }
+    EXPECT_GT(ruledOut, cases / 4) << "the bound rules out most of what starts beyond its step";
+    EXPECT_GT(impacts, cases / 10) << "the cases reach where Bullet's search finds impacts";
+}
+
+// Fast bodies thrown onto a big mesh: their contacts take the mesh's triangles from its grid, and their
+// steps are swept with the bound leaving triangles out. Every pose of every body after every step must be
+// the one Bullet's own tree walk and search give, to the bit, on a mesh that is turned and scaled unevenly.
+TEST(PhysicsMesh, FastBodiesOnABigMeshMoveToTheBitAsWithBulletsOwnQueries) {
+    auto run = [](bool ours) {
+        detail::MeshGrid::SetEnabledForTests(ours);
+        detail::SphereSweepBound::SetEnabledForTests(ours);
+        TestWorld world;
+        std::vector<Rigidbody*> bodies;
+        world.BuildScene("throws", [&] {
+            GameObject* spiral = GameObject::Create("spiral");
+            spiral->transform()->SetPositionAndRotation({3.0f, -1.0f, 2.0f}, Quaternion::Euler(4.0f, 25.0f, -3.0f));
+            spiral->transform()->SetLocalScale({1.3f, 0.9f, 1.1f});
+            spiral->AddComponent<MeshCollider>()->sharedMesh = SpiralOverFloor();
+            std::uint32_t seed = 2027;
+            auto uniform = [&seed](float lo, float hi) {
+                seed = seed * 1664525u + 1013904223u;
+                return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+            };
+            for (int i = 0; i < 48; ++i) {
+                const Vector3 at{uniform(-40, 40), uniform(4, 35), uniform(-40, 40)};
+                GameObject* thrown = i % 2 == 0 ? MakeSphere("ball" + std::to_string(i), at, uniform(0.15f, 0.4f))
+                                                : MakeBox("box" + std::to_string(i), at,
+                                                          {uniform(0.3f, 0.8f), uniform(0.3f, 0.8f), uniform(0.3f, 0.8f)}, true);
+                auto* body = thrown->GetComponent<Rigidbody>();
+                body->SetVelocity({uniform(-25, 25), uniform(-40, -10), uniform(-25, 25)});
+                bodies.push_back(body);
+            }
+        });
+        std::vector<Vector3> positions;
+        std::vector<Quaternion> rotations;
+        float fastest = 0.0f;
+        for (int step = 0; step < 150; ++step) {
+            world.Step(1);
+            for (const Rigidbody* body : bodies) {
+                positions.push_back(body->transform()->position());
+                rotations.push_back(body->transform()->rotation());
+                fastest = std::max(fastest, body->velocity().magnitude());
+            }
+        }
+        detail::MeshGrid::SetEnabledForTests(true);
+        detail::SphereSweepBound::SetEnabledForTests(true);
+        return std::make_tuple(positions, rotations, fastest);
+    };
+    const auto [walkPositions, walkRotations, walkFastest] = run(false);
+    const auto [positions, rotations, fastest] = run(true);
+    EXPECT_GT(walkFastest, 20.0f) << "bodies fast enough to be swept along their steps";
+    ASSERT_EQ(positions.size(), walkPositions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        ASSERT_EQ(positions[i], walkPositions[i]) << "body " << i % 48 << " after step " << i / 48;
+        ASSERT_EQ(rotations[i], walkRotations[i]) << "body " << i % 48 << " after step " << i / 48;
+    }
+    EXPECT_EQ(fastest, walkFastest);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 
 #include "platform/physics/collider.hpp"
 #include "platform/physics/detail/bullet_math.hpp"
-#include "platform/physics/detail/mesh_ray_grid.hpp"
+#include "platform/physics/detail/mesh_grid.hpp"
+#include "platform/physics/detail/mesh_shape.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics_world.hpp"
 #include "platform/physics/rigidbody.hpp"
@@ -109,8 +110,8 @@ struct CachedMesh {
     std::unique_ptr<btBvhTriangleMeshShape> bvh;
     std::unique_ptr<btTriangleInfoMap> edgeInfo;
     // Made for the first ray that reaches the mesh (null when a grid would not pay).
-    std::unique_ptr<MeshRayGrid> rayGrid;
-    bool rayGridTried = false;
+    std::unique_ptr<MeshGrid> grid;
+    bool gridTried = false;
 };
 
 // Shared triangle mesh data for this version of the mesh, built on first use; null for a mesh with no

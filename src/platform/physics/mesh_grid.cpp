@@ -1,4 +1,4 @@
-#include "platform/physics/detail/mesh_ray_grid.hpp"
+#include "platform/physics/detail/mesh_grid.hpp"
 
 #include "platform/physics/detail/physics_internal.hpp"
 
@@ -13,9 +13,9 @@ namespace {
 
 // Below this many triangles the tree is shallow and its walk cheap.
 constexpr int kFewestTriangles = 256;
-// A ray whose footprint covers more cells than this walks the tree: long flat rays (a camera's line of
-// sight) cross many cells, and the walk handles them as well as anything.
-constexpr int kMostCellsPerRay = 16;
+// A query whose footprint covers more cells than this walks the tree: long flat rays (a camera's line of
+// sight) and big boxes cross many cells, and the walk handles them as well as anything.
+constexpr int kMostCellsPerQuery = 16;
 // A cell's side against the median leaf's, and the bounds on it in metres.
 constexpr float kCellPerLeaf = 1.5f;
 constexpr float kSmallestCell = 0.5f;
@@ -31,15 +31,15 @@ bool g_enabled = true;
 
 } // namespace
 
-void MeshRayGrid::SetEnabledForTests(bool enabled) {
+void MeshGrid::SetEnabledForTests(bool enabled) {
     g_enabled = enabled;
 }
 
-bool MeshRayGrid::enabled() {
+bool MeshGrid::enabled() {
     return g_enabled;
 }
 
-std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(btBvhTriangleMeshShape& shape, const CachedMesh& mesh) {
+std::unique_ptr<MeshGrid> MeshGrid::Build(btBvhTriangleMeshShape& shape, const CachedMesh& mesh) {
     btQuantizedBvh* bvh = shape.getOptimizedBvh();
     if (bvh == nullptr || !bvh->isQuantized() || mesh.indices.size() / 3 < static_cast<std::size_t>(kFewestTriangles)) {
         return nullptr;
@@ -54,7 +54,7 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(btBvhTriangleMeshShape& shape, c
         return nullptr;
     }
 
-    std::unique_ptr<MeshRayGrid> grid(new MeshRayGrid());
+    std::unique_ptr<MeshGrid> grid(new MeshGrid());
     btAlignedObjectArray<Leaf>& leaves = grid->m_leafTable;
     leaves.reserve(static_cast<int>(mesh.indices.size() / 3));
     float minX = BT_LARGE_FLOAT, maxX = -BT_LARGE_FLOAT, minZ = BT_LARGE_FLOAT, maxZ = -BT_LARGE_FLOAT;
@@ -150,43 +150,66 @@ std::unique_ptr<MeshRayGrid> MeshRayGrid::Build(btBvhTriangleMeshShape& shape, c
     return grid;
 }
 
-bool MeshRayGrid::Cast(btTriangleRaycastCallback& callback, const btVector3& from, const btVector3& to) const {
-    // The cells under the ray's footprint, widened as the leaves were.
+template <class Use>
+bool MeshGrid::ForOverlappingLeaves(float x0, float x1, float z0, float z1, const unsigned short* queryMin,
+                                    const unsigned short* queryMax, Use&& use) const {
+    // The cells under the footprint, widened as the leaves were.
     const float pad = kPadding / m_inverseCell;
-    const float x0 = std::min(from.x(), to.x()) - pad, x1 = std::max(from.x(), to.x()) + pad;
-    const float z0 = std::min(from.z(), to.z()) - pad, z1 = std::max(from.z(), to.z()) + pad;
-    const float c0f = std::floor((x0 - m_originX) * m_inverseCell), c1f = std::floor((x1 - m_originX) * m_inverseCell);
-    const float r0f = std::floor((z0 - m_originZ) * m_inverseCell), r1f = std::floor((z1 - m_originZ) * m_inverseCell);
-    if (!(c1f - c0f < static_cast<float>(kMostCellsPerRay)) || !(r1f - r0f < static_cast<float>(kMostCellsPerRay)) ||
-        (c1f - c0f + 1.0f) * (r1f - r0f + 1.0f) > static_cast<float>(kMostCellsPerRay)) {
-        return false; // also a ray with a coordinate that is not a number
+    const float c0f = std::floor((x0 - pad - m_originX) * m_inverseCell), c1f = std::floor((x1 + pad - m_originX) * m_inverseCell);
+    const float r0f = std::floor((z0 - pad - m_originZ) * m_inverseCell), r1f = std::floor((z1 + pad - m_originZ) * m_inverseCell);
+    if (!(c1f - c0f < static_cast<float>(kMostCellsPerQuery)) || !(r1f - r0f < static_cast<float>(kMostCellsPerQuery)) ||
+        (c1f - c0f + 1.0f) * (r1f - r0f + 1.0f) > static_cast<float>(kMostCellsPerQuery)) {
+        return false; // also a footprint with a coordinate that is not a number
     }
     if (c1f < 0.0f || r1f < 0.0f || c0f >= static_cast<float>(m_columns) || r0f >= static_cast<float>(m_rows)) {
         return true; // beside the mesh: no leaf under it
     }
     const int c0 = std::max(0, static_cast<int>(c0f)), c1 = std::min(m_columns - 1, static_cast<int>(c1f));
     const int r0 = std::max(0, static_cast<int>(r0f)), r1 = std::min(m_rows - 1, static_cast<int>(r1f));
-
-    const std::uint32_t* begin = nullptr;
-    const std::uint32_t* end = nullptr;
+    auto overlaps = [&](std::uint32_t index) {
+        const Leaf& leaf = m_leafTable[static_cast<int>(index)];
+        return testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.quantizedMin, leaf.quantizedMax) != 0;
+    };
     if (c0 == c1 && r0 == r1) {
         const std::size_t cell = static_cast<std::size_t>(r0) * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(c0);
-        begin = m_leaves.data() + m_cellStart[cell];
-        end = m_leaves.data() + m_cellStart[cell + 1];
-    } else {
-        m_scratch.clear();
-        for (int r = r0; r <= r1; ++r) {
-            for (int c = c0; c <= c1; ++c) {
-                const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(c);
-                m_scratch.insert(m_scratch.end(), m_leaves.begin() + m_cellStart[cell], m_leaves.begin() + m_cellStart[cell + 1]);
+        for (std::uint32_t k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+            if (overlaps(m_leaves[k])) {
+                use(m_leafTable[static_cast<int>(m_leaves[k])]);
             }
         }
-        std::sort(m_scratch.begin(), m_scratch.end());
-        m_scratch.erase(std::unique(m_scratch.begin(), m_scratch.end()), m_scratch.end());
-        begin = m_scratch.data();
-        end = m_scratch.data() + m_scratch.size();
+        return true;
     }
+    // A leaf in several of the cells is met once in each; the box test goes first, so only the few that
+    // pass it are put back in node order.
+    m_scratch.clear();
+    for (int r = r0; r <= r1; ++r) {
+        for (int c = c0; c <= c1; ++c) {
+            const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(m_columns) + static_cast<std::size_t>(c);
+            for (std::uint32_t k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k) {
+                if (overlaps(m_leaves[k])) {
+                    m_scratch.push_back(m_leaves[k]);
+                }
+            }
+        }
+    }
+    std::sort(m_scratch.begin(), m_scratch.end());
+    m_scratch.erase(std::unique(m_scratch.begin(), m_scratch.end()), m_scratch.end());
+    for (const std::uint32_t index : m_scratch) {
+        use(m_leafTable[static_cast<int>(index)]);
+    }
+    return true;
+}
 
+void MeshGrid::TriangleOf(int triangle, btVector3* corners) const {
+    const CachedMesh& mesh = *m_mesh;
+    const int* index = &mesh.indices[static_cast<std::size_t>(triangle) * 3];
+    for (int j = 2; j >= 0; --j) {
+        const btScalar* v = &mesh.vertices[static_cast<std::size_t>(index[j]) * 3];
+        corners[j] = btVector3(v[0] * m_meshScaling.getX(), v[1] * m_meshScaling.getY(), v[2] * m_meshScaling.getZ());
+    }
+}
+
+bool MeshGrid::Cast(btTriangleRaycastCallback& callback, const btVector3& from, const btVector3& to) const {
     // The walk's own ray set-up and leaf test, step for step, so the same leaves pass.
     btVector3 direction = to - from;
     direction.safeNormalize();
@@ -204,27 +227,32 @@ bool MeshRayGrid::Cast(btTriangleRaycastCallback& callback, const btVector3& fro
     m_bvh->quantizeWithClamp(queryMin, rayMin, 0);
     m_bvh->quantizeWithClamp(queryMax, rayMax, 1);
 
-    const CachedMesh& mesh = *m_mesh;
-    for (const std::uint32_t* it = begin; it != end; ++it) {
-        const Leaf& leaf = m_leafTable[static_cast<int>(*it)];
-        if (!testQuantizedAabbAgainstQuantizedAabb(queryMin, queryMax, leaf.quantizedMin, leaf.quantizedMax)) {
-            continue;
-        }
+    // The slab test on the leaf's own box decides, so the ray's footprint is enough to find the cells.
+    return ForOverlappingLeaves(rayMin.x(), rayMax.x(), rayMin.z(), rayMax.z(), queryMin, queryMax, [&](const Leaf& leaf) {
         btScalar param = 1.0;
         if (!btRayAabb2(from, direction, sign, leaf.bounds, param, 0.0f, lambdaMax)) {
-            continue;
+            return;
         }
-        // The triangle as Bullet's mesh interface gives it: vertex by vertex, last first, scaled.
-        const int triangle = leaf.triangle;
-        const int* index = &mesh.indices[static_cast<std::size_t>(triangle) * 3];
         btVector3 corners[3];
-        for (int j = 2; j >= 0; --j) {
-            const btScalar* v = &mesh.vertices[static_cast<std::size_t>(index[j]) * 3];
-            corners[j] = btVector3(v[0] * m_meshScaling.getX(), v[1] * m_meshScaling.getY(), v[2] * m_meshScaling.getZ());
-        }
-        callback.processTriangle(corners, leaf.part, triangle);
-    }
-    return true;
+        TriangleOf(leaf.triangle, corners);
+        callback.processTriangle(corners, leaf.part, leaf.triangle);
+    });
+}
+
+bool MeshGrid::Query(btTriangleCallback& callback, const btVector3& aabbMin, const btVector3& aabbMax) const {
+    unsigned short queryMin[3];
+    unsigned short queryMax[3];
+    m_bvh->quantizeWithClamp(queryMin, aabbMin, 0);
+    m_bvh->quantizeWithClamp(queryMax, aabbMax, 1);
+    // The quantized box test alone decides here, and it passes leaves up to a quantum beyond the box:
+    // the cells are those under the quantized box, which holds every leaf box it overlaps.
+    const btVector3 lo = m_bvh->unQuantize(queryMin);
+    const btVector3 hi = m_bvh->unQuantize(queryMax);
+    return ForOverlappingLeaves(lo.x(), hi.x(), lo.z(), hi.z(), queryMin, queryMax, [&](const Leaf& leaf) {
+        btVector3 corners[3];
+        TriangleOf(leaf.triangle, corners);
+        callback.processTriangle(corners, leaf.part, leaf.triangle);
+    });
 }
 
 } // namespace tolva::detail
