@@ -139,20 +139,22 @@ float EndlessAutopilot::GapInLane(int lane, float carZ) const {
     }
     const float laneX = LaneX(*lanes, lane);
     float nearest = kClear;
-    // Every lane's list, because a vehicle changing lanes counts in the lane it is crossing into as well.
-    for (int l = 0; l < static_cast<int>(lanes->totalLanes.size()); ++l) {
-        for (const TrafficCar* traffic : pool->GetCarsOnLane(l)) {
-            if (!traffic->gameObject()->activeInHierarchy() || traffic->destroyed) {
-                continue;
-            }
-            const Vector3 p = traffic->transform()->position();
-            if (l != lane && std::fabs(p.x - laneX) > kLaneHalfWidth) {
-                continue;
-            }
-            const float gap = p.z - carZ;
-            if (gap > -kAlongside && gap < nearest) {
-                nearest = gap;
-            }
+    // Every vehicle of every lane, because one changing lanes counts in the lane it is crossing into as
+    // well: one pass over the pool, as the nearest does not depend on the order.
+    const int laneCount = static_cast<int>(lanes->totalLanes.size());
+    for (const Ref<TrafficCar>& car : pool->_trafficCars) {
+        const TrafficCar* traffic = car.get();
+        if (traffic == nullptr || traffic->currentLine < 0 || traffic->currentLine >= laneCount ||
+            !traffic->gameObject()->activeInHierarchy() || traffic->destroyed) {
+            continue;
+        }
+        const Vector3 p = traffic->transform()->position();
+        if (traffic->currentLine != lane && std::fabs(p.x - laneX) > kLaneHalfWidth) {
+            continue;
+        }
+        const float gap = p.z - carZ;
+        if (gap > -kAlongside && gap < nearest) {
+            nearest = gap;
         }
     }
     return nearest;
