@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <typeinfo>
 
 namespace tolva::detail {
@@ -55,13 +54,24 @@ btScalar SphereTurnBound(const btTransform& from, const btTransform& to) {
     return kRoundingTurn * 1.01f;
 }
 
+bool SamePose(const btTransform& a, const btTransform& b) {
+    for (int r = 0; r < 3; ++r) {
+        if (a.getBasis()[r].x() != b.getBasis()[r].x() || a.getBasis()[r].y() != b.getBasis()[r].y() ||
+            a.getBasis()[r].z() != b.getBasis()[r].z()) {
+            return false;
+        }
+    }
+    return a.getOrigin().x() == b.getOrigin().x() && a.getOrigin().y() == b.getOrigin().y() &&
+           a.getOrigin().z() == b.getOrigin().z();
+}
+
 // A track stands still, so every sweep against it asks for the turn of the same pose; the last answer is
-// kept, keyed on the pose's bits.
+// kept for that pose.
 btScalar MeshTurnBound(const btTransform& pose) {
     thread_local bool known = false;
     thread_local btTransform lastPose;
     thread_local btScalar lastTurn = 0;
-    if (!known || std::memcmp(&pose, &lastPose, sizeof(btTransform)) != 0) {
+    if (!known || !SamePose(pose, lastPose)) {
         lastPose = pose;
         lastTurn = TurnBound(pose, pose);
         known = true;
