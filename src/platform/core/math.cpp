@@ -14,6 +14,21 @@ float MoveTowards(float current, float target, float maxDelta) {
     return current + Sign(target - current) * maxDelta;
 }
 
+double WrapTurn(double degrees) {
+    const double whole = std::trunc(degrees / 360.0);
+    // Beyond 2^40 turns the product below needs more than a double's 53 bits; infinities and NaN land
+    // here too.
+    if (!(std::fabs(whole) < 0x1p40)) {
+        return std::fmod(degrees, 360.0);
+    }
+    // whole * 360 is exact, and so is the difference of two numbers within a factor of two of each
+    // other. The quotient never rounds up to the next whole number n: a double short of n turns is
+    // short by at least 256 units in the last place of n, so its quotient stays 256/360 of a unit, more
+    // than the half that rounding could take, below n.
+    const double rest = degrees - whole * 360.0;
+    return rest == 0.0 ? std::copysign(0.0, degrees) : rest;
+}
+
 float Repeat(float t, float length) {
     if (length <= 0.0f) {
         return 0.0f;

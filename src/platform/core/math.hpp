@@ -43,6 +43,9 @@ constexpr float Sign(float v) {
 float MoveTowards(float current, float target, float maxDelta);
 // Wraps t into 0..length.
 float Repeat(float t, float length);
+// std::fmod(degrees, 360.0) to the bit, signed zeros, infinities and NaN included, without the library's
+// long division: spinning scenery asks for hundreds a frame.
+double WrapTurn(double degrees);
 float PingPong(float t, float length);
 // Shortest difference between two angles in degrees, in -180..180.
 float DeltaAngle(float current, float target);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace tolva {
 namespace {
@@ -60,6 +62,42 @@ TEST(Quaternion, NormalizeGivesTheBitsOfDividingByTheLength) {
         const Quaternion divided =
             len < 1e-12f ? Quaternion::identity() : Quaternion{q.x / len, q.y / len, q.z / len, q.w / len};
         EXPECT_TRUE(SameBits(Quaternion::Normalize(q), divided)) << Show(q);
+    }
+}
+
+// Spinning scenery wraps its turn each frame, and what it shows must be what fmod gives, to the bit: near
+// whole turns, where the quotient rounds up to the next turn, on both sides of zero, for spins of years,
+// and beyond the range the shortcut covers.
+TEST(Mathf, WrapTurnIsFmodByATurnToTheBit) {
+    std::vector<double> cases = {0.0, -0.0, 1e-300, -1e-300, 359.999, 360.0, -360.0, 720.0, -720.0, 1e15, -1e15,
+                                 0x1p40 * 360.0, 0x1p60, -0x1p60, std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+    for (double turns = 1; turns < 1e12; turns *= 3.7) {
+        const double whole = std::floor(turns) * 360.0;
+        for (const double at : {whole, -whole}) {
+            double below = at, above = at;
+            for (int step = 0; step < 4; ++step) {
+                below = std::nextafter(below, -INFINITY);
+                above = std::nextafter(above, INFINITY);
+                cases.push_back(below);
+                cases.push_back(above);
+            }
+        }
+    }
+    std::uint64_t seed = 99;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+        const double scale = std::ldexp(1.0, static_cast<int>(seed % 48));
+        cases.push_back((unit - 0.5) * scale * 720.0);
+        cases.push_back(static_cast<double>(static_cast<float>(unit * 90.0)) * (static_cast<double>(i) / 60.0));
+    }
+    for (const double degrees : cases) {
+        const double wrapped = Mathf::WrapTurn(degrees);
+        const double expected = std::fmod(degrees, 360.0);
+        ASSERT_TRUE((std::isnan(wrapped) && std::isnan(expected)) || std::memcmp(&wrapped, &expected, sizeof(double)) == 0)
+            << std::hexfloat << degrees << " wraps to " << wrapped << ", fmod gives " << expected;
     }
 }
 

@@ -9,11 +9,11 @@ namespace tolva {
 
 namespace {
 
-// Degrees turned after `clock` seconds at `speed`, wrapped into one turn. fmod gives back anything already
-// inside a turn unchanged, so it is only called past one.
+// Degrees turned after `clock` seconds at `speed`, wrapped into one turn. The wrap gives back anything
+// already inside a turn unchanged, so it is only called past one.
 float Wrapped(float speed, double clock) {
     const double turned = static_cast<double>(speed) * clock;
-    return static_cast<float>(std::fabs(turned) < 360.0 ? turned : std::fmod(turned, 360.0));
+    return static_cast<float>(std::fabs(turned) < 360.0 ? turned : Mathf::WrapTurn(turned));
 }
 
 // The rows of pickups on a road spin in step, so most animators in a frame ask for the turn the last one
