@@ -206,10 +206,15 @@ const std::vector<Engine::HookCandidate>& Engine::CandidatesFor(std::uint8_t hoo
                 continue;
             }
             const std::uint32_t slot = static_cast<const Object&>(*owned).m_slot;
+            const std::size_t first = candidates.components.size();
             for (const auto& c : owned->m_components) {
                 if ((c->m_emptyHooks & hookBit) == 0) {
-                    candidates.components.push_back({c.get(), slot});
+                    candidates.components.push_back({c.get(), slot, 0});
                 }
+            }
+            const auto end = static_cast<std::uint32_t>(candidates.components.size());
+            for (std::size_t i = first; i < end; ++i) {
+                candidates.components[i].objectEnd = end;
             }
         }
     }
@@ -225,6 +230,9 @@ void Engine::ForEachRunning(std::uint8_t hookBit, Hook hook) {
     const std::size_t count = candidates.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (detail::g_activeBySlot[candidates[i].objectSlot] == 0) {
+            // No hook runs while an inactive object's components are passed by, so none of them can
+            // wake it: all of them are passed by together.
+            i = candidates[i].objectEnd - 1;
             continue;
         }
         Component* c = candidates[i].component;

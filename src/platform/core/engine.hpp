@@ -228,6 +228,8 @@ private:
     struct HookCandidate {
         Component* component;
         std::uint32_t objectSlot;
+        // One past the last candidate of the same object: an inactive object's are passed by at once.
+        std::uint32_t objectEnd;
     };
     struct HookCandidates {
         std::vector<HookCandidate> components;
