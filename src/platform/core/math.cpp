@@ -1,6 +1,7 @@
 #include "platform/core/math.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace tolva {
@@ -99,9 +100,11 @@ int CeilToInt(float v) {
 
 std::string FormatFixed(double value, int decimals) {
     decimals = std::clamp(decimals, 0, 9);
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    // What printf's "%.*f" gives, without its cost (a HUD formats several numbers a frame). Room for the
+    // largest double: 309 digits, a sign, a point and the decimals.
+    char buffer[330];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, error == std::errc{} ? end : buffer);
     // "-0" and "-0.00" are what printf gives for small negatives; a display wants "0".
     if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) {
         text.erase(0, 1);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -98,6 +99,35 @@ TEST(Mathf, WrapTurnIsFmodByATurnToTheBit) {
         const double expected = std::fmod(degrees, 360.0);
         ASSERT_TRUE((std::isnan(wrapped) && std::isnan(expected)) || std::memcmp(&wrapped, &expected, sizeof(double)) == 0)
             << std::hexfloat << degrees << " wraps to " << wrapped << ", fmod gives " << expected;
+    }
+}
+
+// Every number the HUD shows goes through FormatFixed: it must print what printf's "%.*f" prints (halves
+// of the binary value to even, huge values in full), except that a negative zero shows as "0".
+TEST(Mathf, FormatFixedPrintsWhatPrintfPrints) {
+    std::vector<double> cases = {0.0, -0.0, 0.05, 0.15, 0.25, 0.35, 2.5, 3.5, -2.5, 14.45, 1e-7, -1e-7, 123456.789,
+                                 1e15, 1e22, 1e300, -1e300, std::numeric_limits<double>::max(),
+                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::quiet_NaN(),
+                                 -std::numeric_limits<double>::quiet_NaN()};
+    std::uint64_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+        cases.push_back((unit - 0.5) * std::ldexp(1.0, static_cast<int>(seed % 40) - 10));
+        cases.push_back(static_cast<double>(static_cast<float>(unit * 300.0))); // a float speed or distance
+        cases.push_back(std::round(unit * 1e5) / 1e3 + 0.0005);               // near a tie at three places
+    }
+    for (const double value : cases) {
+        for (const int decimals : {0, 1, 2, 3, 9}) {
+            char buffer[400];
+            std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+            std::string printed = buffer;
+            if (printed[0] == '-' && printed.find_first_not_of("-0.") == std::string::npos) {
+                printed.erase(0, 1);
+            }
+            ASSERT_EQ(FormatFixed(value, decimals), printed) << std::hexfloat << value << " to " << decimals;
+        }
     }
 }
 
