@@ -19,6 +19,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/io/log.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -293,15 +294,20 @@ void GameplayController::RefreshDisplay() {
     SetText(gameplayTimerText, OneDecimal(gameplayTimeInSeconds));
     SetFill(magnetLifeFillbar, magnetLifeTime / maxMagnetLifeTime);
     SetFill(boosterLifeFillbar, boosterLifeTime / maxBoosterLifeTime);
-    for (const Ref<Image>& icon : boltsCollectedIndicators) {
-        if (icon) {
-            icon->gameObject()->SetActive(false);
+    // Every icon hidden, then the first boltsCollected shown: each is set once to where that leaves it, so
+    // the icon of a bolt held is not switched off and on again every frame.
+    const std::size_t icons = boltsCollectedIndicators.size();
+    const std::size_t shownIcons = std::min(icons, static_cast<std::size_t>(std::max(boltsCollected, 0)));
+    for (std::size_t i = 0; i < icons; ++i) {
+        const Ref<Image>& icon = boltsCollectedIndicators[i];
+        if (!icon) {
+            continue;
         }
-    }
-    for (int i = 0; i < boltsCollected && i < static_cast<int>(boltsCollectedIndicators.size()); ++i) {
-        if (const Ref<Image>& icon = boltsCollectedIndicators[static_cast<std::size_t>(i)]) {
-            icon->gameObject()->SetActive(true);
+        bool shown = false;
+        for (std::size_t j = 0; j < shownIcons && !shown; ++j) {
+            shown = boltsCollectedIndicators[j] && boltsCollectedIndicators[j]->gameObject() == icon->gameObject();
         }
+        icon->gameObject()->SetActive(shown);
     }
     if (player) {
         const Vector3 origin = spawnPoint ? spawnPoint->position() : Vector3::zero();
