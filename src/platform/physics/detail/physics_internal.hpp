@@ -109,7 +109,7 @@ struct CachedMesh {
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<btBvhTriangleMeshShape> bvh;
     std::unique_ptr<btTriangleInfoMap> edgeInfo;
-    // Made for the first ray that reaches the mesh (null when a grid would not pay).
+    // Made for the first ray or box query that reaches the mesh (null when a grid would not pay).
     std::unique_ptr<MeshGrid> grid;
     bool gridTried = false;
 };
